@@ -1,0 +1,173 @@
+#include "render.h"
+
+#include "primitives.h"
+
+#include <QColor>
+#include <QPainter>
+#include <QPointF>
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <vector>
+
+namespace hostapp {
+
+using mudbox::Vector;
+
+namespace {
+
+const QColor kBackground(64, 66, 70);
+const QColor kSelectedTint(255, 150, 40);
+const QColor kCurve(250, 230, 120);
+const QColor kSelectedCurve(255, 140, 30);
+
+// Where the camera puts world points in the picture.
+class Projector {
+public:
+    Projector(const mudbox::Camera& camera, int width, int height)
+        : m_camera(camera), m_width(width), m_height(height), m_ortho(camera.IsOrthographic()) {}
+
+    // Depth along the line of sight from the camera.
+    float depth(const Vector& p) const { return (p - m_camera.Position()) | m_camera.ViewAxis(); }
+    // Whether the point can be projected at all (in front of a perspective camera).
+    bool inFront(const Vector& p) const { return m_ortho || depth(p) > kNear; }
+    // Picture coordinates (pixels, y down) and, as z, a closeness that grows towards the
+    // camera and is linear across the picture.
+    Vector project(const Vector& p) const {
+        const Vector s = m_camera.WorldToScreen(p);
+        return {(s.x + 1.0f) * 0.5f * m_width, (1.0f - s.y) * 0.5f * m_height, m_ortho ? -depth(p) : 1.0f / depth(p)};
+    }
+    QPointF screen(float x, float y) const { return {(x + 1.0) * 0.5 * m_width, (1.0 - y) * 0.5 * m_height}; }
+    // The direction from the point towards the light at the camera.
+    Vector toLight(const Vector& p) const {
+        return m_ortho ? -m_camera.ViewAxis() : (m_camera.Position() - p).Normalized();
+    }
+
+private:
+    static constexpr float kNear = 1e-3f;
+    const mudbox::Camera& m_camera;
+    int m_width, m_height;
+    bool m_ortho;
+};
+
+// A triangle filled into the picture where it is closer than what is there.
+void fillTriangle(QImage& image, std::vector<float>& depth, const Vector& a, const Vector& b, const Vector& c, QRgb colour) {
+    const float area = (b.x - a.x) * (c.y - a.y) - (b.y - a.y) * (c.x - a.x);
+    if (!(std::fabs(area) > 1e-12f)) return;
+    const int w = image.width(), h = image.height();
+    const int x0 = std::max(0, static_cast<int>(std::floor(std::min({a.x, b.x, c.x}))));
+    const int x1 = std::min(w - 1, static_cast<int>(std::ceil(std::max({a.x, b.x, c.x}))));
+    const int y0 = std::max(0, static_cast<int>(std::floor(std::min({a.y, b.y, c.y}))));
+    const int y1 = std::min(h - 1, static_cast<int>(std::ceil(std::max({a.y, b.y, c.y}))));
+    auto edge = [](const Vector& p, const Vector& q, float x, float y) { return (q.x - p.x) * (y - p.y) - (q.y - p.y) * (x - p.x); };
+    for (int y = y0; y <= y1; ++y) {
+        QRgb* row = reinterpret_cast<QRgb*>(image.scanLine(y));
+        for (int x = x0; x <= x1; ++x) {
+            const float px = x + 0.5f, py = y + 0.5f;
+            const float wa = edge(b, c, px, py) / area, wb = edge(c, a, px, py) / area, wc = edge(a, b, px, py) / area;
+            if (wa < 0.0f || wb < 0.0f || wc < 0.0f) continue;
+            const float z = wa * a.z + wb * b.z + wc * c.z;
+            float& stored = depth[static_cast<size_t>(y) * w + x];
+            if (z <= stored) continue;
+            stored = z;
+            row[x] = colour;
+        }
+    }
+}
+
+QColor objectColour(unsigned int index) {
+    const double hue = std::fmod(0.08 + index * 0.6180339887, 1.0);
+    return QColor::fromHsvF(hue, 0.35, 0.95);
+}
+
+QRgb shade(const QColor& base, float facing, bool selected) {
+    QColor c = base;
+    if (selected) {
+        c = QColor((c.red() + kSelectedTint.red()) / 2, (c.green() + kSelectedTint.green()) / 2,
+                   (c.blue() + kSelectedTint.blue()) / 2);
+    }
+    float light = 0.25f + 0.75f * std::fabs(facing);
+    if (facing < 0.0f) light *= 0.45f;  // seen from behind
+    return qRgb(static_cast<int>(c.red() * light), static_cast<int>(c.green() * light), static_cast<int>(c.blue() * light));
+}
+
+void drawGeometry(QImage& image, std::vector<float>& depth, const Projector& view, const mudbox::Geometry& g, const QColor& colour) {
+    const mudbox::SubdivisionLevel* mesh = g.ActiveLevel();
+    const std::vector<Vector> world = worldPositions(g);
+    const unsigned int sides = mesh->SideCount();
+    std::vector<Vector> projected(world.size());
+    std::vector<char> usable(world.size());
+    for (size_t v = 0; v < world.size(); ++v) {
+        usable[v] = world[v].IsFinite() && view.inFront(world[v]);
+        if (usable[v]) projected[v] = view.project(world[v]);
+    }
+    for (unsigned int f = 0; f < mesh->FaceCount(); ++f) {
+        unsigned int id[4] = {0, 0, 0, 0};
+        bool ok = true;
+        for (unsigned int c = 0; c < sides; ++c) {
+            id[c] = mesh->FaceVertexIndex(f, c);
+            ok = ok && id[c] < world.size() && usable[id[c]];
+        }
+        if (!ok) continue;
+        const Vector normal = faceNormal(*mesh, world, f);
+        Vector centre;
+        for (unsigned int c = 0; c < sides; ++c) centre += world[id[c]];
+        centre = centre / static_cast<float>(sides);
+        const QRgb rgb = shade(colour, normal | view.toLight(centre), mesh->IsFaceSelected(f));
+        for (unsigned int t = 1; t + 1 < sides; ++t)
+            fillTriangle(image, depth, projected[id[0]], projected[id[t]], projected[id[t + 1]], rgb);
+    }
+}
+
+void drawCurves(QImage& image, const mudbox::Scene& scene, const Projector& view) {
+    const mudbox::Camera& camera = *scene.ActiveCamera();
+    QPainter painter(&image);
+    painter.setRenderHint(QPainter::Antialiasing);
+    for (unsigned int i = 0; i < scene.CurveCount(); ++i) {
+        const mudbox::MudboxCurve& curve = *scene.Curve(i);
+        bool selected = false;
+        for (unsigned int k = 0; k < scene.SelectedCurveCount(); ++k) selected |= scene.SelectedCurve(k) == &curve;
+        painter.setPen(QPen(selected ? kSelectedCurve : kCurve, 2.0));
+        const unsigned int n = curve.PointCount();
+        const unsigned int segments = curve.IsClosed() ? n : (n ? n - 1 : 0);
+        auto place = [&](unsigned int k, QPointF* out) {
+            const Vector p = curve.PointPosition(k % n);
+            if (curve.CurveType() == 1) {  // view units: x across -aspect..aspect
+                *out = view.screen(p.x / camera.AspectRatio(), p.y);
+                return true;
+            }
+            if (!p.IsFinite() || !view.inFront(p)) return false;
+            const Vector s = view.project(p);
+            *out = QPointF(s.x, s.y);
+            return true;
+        };
+        for (unsigned int k = 0; k < segments; ++k) {
+            QPointF a, b;
+            if (place(k, &a) && place(k + 1, &b)) painter.drawLine(a, b);
+        }
+        if (n == 1) {
+            QPointF a;
+            if (place(0, &a)) painter.drawEllipse(a, 2.0, 2.0);
+        }
+    }
+}
+
+}  // namespace
+
+QImage renderScene(const mudbox::Scene& scene, int width, int height) {
+    QImage image(std::max(1, width), std::max(1, height), QImage::Format_RGB32);
+    image.fill(kBackground);
+    const mudbox::Camera* camera = scene.ActiveCamera();
+    if (!camera) return image;
+    const Projector view(*camera, image.width(), image.height());
+    std::vector<float> depth(static_cast<size_t>(image.width()) * image.height(), -std::numeric_limits<float>::infinity());
+    for (unsigned int i = 0; i < scene.GeometryCount(); ++i) {
+        const mudbox::Geometry* g = scene.Geometry(i);
+        if (g->IsVisible() && g->ActiveLevel()) drawGeometry(image, depth, view, *g, objectColour(i));
+    }
+    drawCurves(image, scene, view);
+    return image;
+}
+
+}  // namespace hostapp

@@ -1,0 +1,79 @@
+// Headless scenario runs: a JSON file sets up a scene, drives the plug-in through its menu
+// and windows as a user would, and checks the outcome.
+//
+// One JSON object, all keys optional: "description" (a text, not read), "camera", "objects"
+// and "steps". Besides the documented keys, an object may say "visible" and "locked", and an
+// "expect" may also check "selected" (the selected objects in order) and, for an "object",
+// "faceType" ("quads" or "triangles") and "bounds" ([[min], [max]] in world space, within
+// "tolerance"). Primitive defaults: cube size 10; sphere radius 5, 16 segments; torus radius
+// 5, tube 1.5, 24 segments; grid size 10, 4 divisions; quads true. Files written by "export",
+// "render" and "grab" are relative to the output folder; "render" without a size is 640 wide
+// and as high as the camera's aspect ratio gives. A mesh curve's point gets the normal of the
+// face it lands on.
+//
+// Exit codes: 2 when the scenario is malformed (checked whole before anything runs) or a
+// step cannot be carried out (no such object, window, widget, menu item or history entry;
+// a file that cannot be read or written), 1 when an expectation fails. The run stops there.
+#pragma once
+
+#include <QJsonObject>
+#include <QList>
+#include <QString>
+
+#include <functional>
+#include <vector>
+
+class QWidget;
+
+namespace hostapp {
+
+class PluginLoader;
+
+// The plug-in's open windows: the windows among the application's top-level widgets (the
+// children of the kernel's main window that are windows among them), the main window left
+// out, sorted by title. Hidden ones only on request.
+QList<QWidget*> pluginWindows(bool includeHidden = false);
+
+// The report of a run: the plug-in record (when given), the menu items, the message log,
+// every geometry of the scene, every open plug-in window, the undo and redo counts.
+QJsonObject sceneReport(const PluginLoader* plugin = nullptr);
+
+class ScenarioRunner {
+public:
+    enum Result { Passed = 0, ExpectationFailed = 1, Malformed = 2 };
+
+    // Files the scenario writes (exports, pictures) go to outDir, made when missing.
+    explicit ScenarioRunner(const QString& outDir);
+
+    // Runs the scenario file (mesh files relative to its folder). The whole scenario is
+    // read and checked before anything runs.
+    Result runFile(const QString& path);
+    // Runs scenario text; mesh files are relative to baseDir.
+    Result run(const QByteArray& json, const QString& baseDir);
+
+    // What went wrong, naming the step; empty after a passing run.
+    const QString& errorString() const { return m_sError; }
+
+private:
+    using Action = std::function<bool()>;
+
+    bool parseScenario(const QJsonObject& root);
+    bool parseCamera(const QJsonValue& value);
+    bool parseObject(const QJsonValue& value);
+    bool parseStep(const QJsonValue& value, int number);
+    bool parseExpect(const QJsonValue& value);
+
+    bool fail(Result code, const QString& text);
+    QString outPath(const QString& file) const;
+
+    QString m_sOutDir;
+    QString m_sBaseDir;
+    QString m_sWhere;
+    QString m_sError;
+    Result m_eResult = Passed;
+    int m_iMessageMark = 0;
+    // (where, action) in the order they run.
+    std::vector<std::pair<QString, Action>> m_aActions;
+};
+
+}  // namespace hostapp

@@ -1,0 +1,423 @@
+#include "curvesweep.h"
+
+#include "meshutils.h"
+#include "sceneoperation.h"
+#include "sweepgeo.h"
+#include "toolwindow.h"
+#include "ui_CurveSweepForm.h"
+
+#include <algorithm>
+#include <cmath>
+
+using mudbox::Store;
+using mudbox::Vector;
+
+CurveSweep* CurveSweep::sCurveSweep = nullptr;
+
+void showCurveSweep() { showWindow(CurveSweep::sCurveSweep); }
+
+namespace {
+
+// pi / 180 in single precision.
+const float kDegreesToRadians = 0.017453292f;
+
+// The widgets of one of the nine taper stop rows.
+struct TaperRow {
+    QCheckBox* on;
+    QLabel* label;
+    QSpinBox* position;
+    QDoubleSpinBox* factor;
+};
+
+#define QUORVEX_TAPER_ROW(N)                                                                       \
+    TaperRow {                                                                                     \
+        ui.chk_taper_stops_stop_##N##_on, ui.lbl_taper_stops_stop_##N,                             \
+            ui.spin_taper_stops_stop_##N##_position, ui.dspin_taper_stops_stop_##N##_factor        \
+    }
+
+// Row 1 to 9.
+TaperRow taperRow(const Ui_CurveSweepForm& ui, int row) {
+    const TaperRow rows[9] = {QUORVEX_TAPER_ROW(1), QUORVEX_TAPER_ROW(2), QUORVEX_TAPER_ROW(3),
+                              QUORVEX_TAPER_ROW(4), QUORVEX_TAPER_ROW(5), QUORVEX_TAPER_ROW(6),
+                              QUORVEX_TAPER_ROW(7), QUORVEX_TAPER_ROW(8), QUORVEX_TAPER_ROW(9)};
+    return rows[row - 1];
+}
+
+#undef QUORVEX_TAPER_ROW
+
+SweepPoint makeSample(const Vector& position, const Vector& normal, float distance) {
+    return SweepPoint{position, normal, 0.0f, distance};
+}
+
+// The component of the surface normal across the curve: (d x n) x d.
+Vector acrossCurve(const Vector& direction, const Vector& normal) {
+    return getCrossProduct(getCrossProduct(direction, normal), direction);
+}
+
+bool isFinite(const Vector& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
+
+// The direction of the tube at sample k: toward the next sample, at the last one from the
+// sample before. Where that span has no length (a curve folding back onto itself can put
+// two samples in one place), the span on the other side serves.
+Vector ringDirection(const Store<SweepPoint>& samples, unsigned int k) {
+    const unsigned int last = samples.ItemCount() - 1;
+    const Vector forward = k < last ? (samples[k + 1].position - samples[k].position).Normalized() : Vector();
+    const Vector backward = k > 0 ? (samples[k].position - samples[k - 1].position).Normalized() : Vector();
+    const Vector& primary = k < last ? forward : backward;
+    return primary != Vector() ? primary : (k < last ? backward : forward);
+}
+
+void addQuad(Store<FaceCornerInfo>& faces, int a, int b, int c, int d) { faces.Add(FaceCornerInfo{{a, b, c, d}}); }
+
+// Closes one end of an open tube whose ring starts at vertex firstVertex: divisions - 1
+// passes each move every vertex of the ring straight toward the centre by step, joined to
+// the ring before by quads; the innermost ring is then closed by one quad (four sides) or
+// by a fan of quads around the centre, two ring edges per quad. The start cap faces back
+// along the curve, the end cap forward. False when the host refuses the memory of a ring list.
+bool addCap(Store<Vector>& vertices, Store<FaceCornerInfo>& faces, int firstVertex, const Vector& centre,
+            float step, int sides, int divisions, bool endCap) {
+    Store<int> ring("CapRing");
+    Store<int> next("CapRingNext");
+    if (!ring.Reserve(sides) || !next.Reserve(sides)) return false;
+    for (int e = 0; e < sides; ++e) ring.Add(firstVertex + e);
+
+    for (int pass = 1; pass < divisions; ++pass) {
+        next.Clear();
+        for (int e = 0; e < sides; ++e) {
+            const Vector v = vertices[ring[e]];
+            const Vector toCentre = (centre - v).Normalized();
+            next.Add(static_cast<int>(vertices.ItemCount()));
+            vertices.Add(v + toCentre * step);
+        }
+        for (int e = 0; e < sides; ++e) {
+            const int e1 = (e + 1) % sides;
+            if (endCap)
+                addQuad(faces, ring[e], ring[e1], next[e1], next[e]);
+            else
+                addQuad(faces, ring[e], next[e], next[e1], ring[e1]);
+        }
+        ring.Swap(next);
+    }
+
+    if (sides == 4) {
+        if (endCap)
+            addQuad(faces, ring[0], ring[1], ring[2], ring[3]);
+        else
+            addQuad(faces, ring[0], ring[3], ring[2], ring[1]);
+        return true;
+    }
+    const int c = static_cast<int>(vertices.ItemCount());
+    vertices.Add(centre);
+    for (int i = 0; i < sides / 2; ++i) {
+        const int a = ring[2 * i], b = ring[2 * i + 1], d = ring[(2 * i + 2) % sides];
+        if (endCap)
+            addQuad(faces, c, a, b, d);
+        else
+            addQuad(faces, c, d, b, a);
+    }
+    return true;
+}
+
+}  // namespace
+
+CurveSweep::CurveSweep(QWidget* parent, Qt::WindowFlags flags)
+    : QDockWidget(parent, flags), ui(new Ui_CurveSweepForm) {
+    buildToolWindow(this, ui, 20);
+
+    connect(ui->btn_sweep, &QAbstractButton::clicked, this, &CurveSweep::sweepCurve);
+    connect(ui->spin_sides, &QAbstractSpinBox::editingFinished, this, &CurveSweep::forceEvenSides);
+    connect(ui->cbo_div_dist_type, QOverload<int>::of(&QComboBox::currentIndexChanged), this,
+            &CurveSweep::toggleDivType);
+    connect(ui->tbtn_taper_header, &ToggleButton::toggleChanged, this, &CurveSweep::toggleTaperGroup);
+    connect(ui->sldr_div_density, &QAbstractSlider::valueChanged, this, &CurveSweep::setDensityLabel);
+    connect(ui->chk_taper_stops_stop_1_on, &QAbstractButton::toggled, this, &CurveSweep::toggleTaperStop_1);
+    connect(ui->chk_taper_stops_stop_2_on, &QAbstractButton::toggled, this, &CurveSweep::toggleTaperStop_2);
+    connect(ui->chk_taper_stops_stop_3_on, &QAbstractButton::toggled, this, &CurveSweep::toggleTaperStop_3);
+    connect(ui->chk_taper_stops_stop_4_on, &QAbstractButton::toggled, this, &CurveSweep::toggleTaperStop_4);
+    connect(ui->chk_taper_stops_stop_5_on, &QAbstractButton::toggled, this, &CurveSweep::toggleTaperStop_5);
+    connect(ui->chk_taper_stops_stop_6_on, &QAbstractButton::toggled, this, &CurveSweep::toggleTaperStop_6);
+    connect(ui->chk_taper_stops_stop_7_on, &QAbstractButton::toggled, this, &CurveSweep::toggleTaperStop_7);
+    connect(ui->chk_taper_stops_stop_8_on, &QAbstractButton::toggled, this, &CurveSweep::toggleTaperStop_8);
+    connect(ui->chk_taper_stops_stop_9_on, &QAbstractButton::toggled, this, &CurveSweep::toggleTaperStop_9);
+}
+
+CurveSweep::~CurveSweep() {
+    sCurveSweep = nullptr;
+    delete ui;
+}
+
+// ---- Handlers
+
+void CurveSweep::toggleDivType() {
+    const bool even = ui->cbo_div_dist_type->currentIndex() == 0;
+    ui->lbl_div_density->setEnabled(even);
+    ui->sldr_div_density->setEnabled(even);
+    ui->lbl_div_density_value->setEnabled(even);
+}
+
+void CurveSweep::forceEvenSides() {
+    const int sides = ui->spin_sides->value();
+    if (sides <= 3 || sides % 2 != 0) ui->spin_sides->setValue(std::max(sides - 1, 4));
+}
+
+void CurveSweep::toggleTaperStop(int row) {
+    const TaperRow widgets = taperRow(*ui, row);
+    const bool on = widgets.on->isChecked();
+    widgets.label->setEnabled(on);
+    widgets.position->setEnabled(on);
+    widgets.factor->setEnabled(on);
+}
+
+void CurveSweep::toggleTaperStop_1() { toggleTaperStop(1); }
+void CurveSweep::toggleTaperStop_2() { toggleTaperStop(2); }
+void CurveSweep::toggleTaperStop_3() { toggleTaperStop(3); }
+void CurveSweep::toggleTaperStop_4() { toggleTaperStop(4); }
+void CurveSweep::toggleTaperStop_5() { toggleTaperStop(5); }
+void CurveSweep::toggleTaperStop_6() { toggleTaperStop(6); }
+void CurveSweep::toggleTaperStop_7() { toggleTaperStop(7); }
+void CurveSweep::toggleTaperStop_8() { toggleTaperStop(8); }
+void CurveSweep::toggleTaperStop_9() { toggleTaperStop(9); }
+
+void CurveSweep::toggleTaperGroup() { ui->grp_taper->setVisible(ui->tbtn_taper_header->isToggleOn()); }
+
+void CurveSweep::setDensityLabel() { ui->lbl_div_density_value->setText(QString::number(ui->sldr_div_density->value())); }
+
+// ---- Sampling
+
+Store<SweepPoint> CurveSweep::getSweepPoints(const mudbox::MudboxCurve* curve) {
+    // The curve's own points, each with its surface normal and the length of curve up to it;
+    // a closed curve repeats its first point at the end. A point in the place of the one
+    // before adds neither length nor direction and is passed over.
+    Store<SweepPoint> raw("SweepPointsRaw");
+    auto addRaw = [&raw](const Vector& position, const Vector& normal) {
+        if (raw.IsEmpty()) {
+            raw.Add(makeSample(position, normal, 0.0f));
+            return;
+        }
+        const SweepPoint last = raw.Last();
+        if ((position - last.position).Normalized() == Vector()) return;
+        raw.Add(makeSample(position, normal, last.distance + getDistance3D(last.position, position)));
+    };
+    const bool closed = curve->IsClosed();
+    for (unsigned int i = 0; i < curve->PointCount(); ++i)
+        addRaw(curve->PointPosition(i), curve->Point(i)->WorldNormal());
+    if (closed && curve->PointCount() > 0) addRaw(curve->PointPosition(0), curve->Point(0)->WorldNormal());
+
+    // "Curve Points": one sample per raw point, as it is.
+    if (ui->cbo_div_dist_type->currentIndex() != 0) return raw;
+
+    // "Even": n equal steps along the curve, n from the density (samples per 100 units).
+    Store<SweepPoint> samples("SweepPoints");
+    if (raw.ItemCount() < 2) return samples;
+    const float length = raw.Last().distance;
+    if (!(length > 0.0f) || !std::isfinite(length)) return samples;
+    float spacing = 100.0f / static_cast<float>(ui->sldr_div_density->value());
+    if (length < spacing) spacing = length;
+    int steps = static_cast<int>(length / spacing);
+    if (steps <= 0) steps = 1;
+    const float step = length / static_cast<float>(steps);
+
+    float walked = 0.0f;   // curve walked since the last sample
+    float emitted = 0.0f;  // distance given to the last sample
+    const unsigned int segments = raw.ItemCount() - 1;
+    for (unsigned int k = 0; k < segments; ++k) {
+        const SweepPoint from = raw[k];
+        const SweepPoint to = raw[k + 1];
+        const Vector direction = (to.position - from.position).Normalized();
+        const float segmentLength = to.distance - from.distance;
+        Vector normalA = from.normal;
+        const Vector normalB = to.normal;
+        if (k == 0) {
+            // An open curve starts with the surface normal straightened across the curve.
+            if (!closed) normalA = acrossCurve(direction, normalA);
+            samples.Add(makeSample(from.position, normalA, 0.0f));
+        }
+        if (walked + segmentLength >= step) {
+            float t = step - walked;
+            for (;;) {
+                emitted += step;
+                const float u = t / segmentLength;
+                samples.Add(makeSample(from.position + direction * t, normalA * (1.0f - u) + normalB * u, emitted));
+                const float left = segmentLength - t;
+                const float nextT = t + step;
+                if (left >= step && nextT > t) {
+                    t = nextT;
+                    continue;
+                }
+                walked = left;
+                break;
+            }
+        } else if (k + 1 == segments) {
+            samples.Add(makeSample(to.position, acrossCurve(direction, normalB), length));
+        } else {
+            walked += segmentLength;
+        }
+    }
+
+    // Single-precision sums can leave the walk a step short of the end; the tube still ends
+    // on the end point, with that point's own surface normal.
+    if (samples.Last().distance < length - step * 0.5f)
+        samples.Add(makeSample(raw.Last().position, raw.Last().normal, length));
+    return samples;
+}
+
+// ---- Taper
+
+QVector<TaperStop> CurveSweep::getTaperStops() {
+    QVector<TaperStop> stops;
+    stops.append(TaperStop{0.0f, static_cast<float>(ui->dspin_taper_stops_stop_first_factor->value())});
+    QVector<float> taken;
+    for (int row = 1; row <= 9; ++row) {
+        const TaperRow widgets = taperRow(*ui, row);
+        if (!widgets.on->isChecked()) continue;
+        const float position = static_cast<float>(widgets.position->value() / 100.0);
+        if (taken.contains(position)) continue;
+        stops.append(TaperStop{position, static_cast<float>(widgets.factor->value())});
+        taken.append(position);
+    }
+    stops.append(TaperStop{1.0f, static_cast<float>(ui->dspin_taper_stops_stop_last_factor->value())});
+    std::stable_sort(stops.begin(), stops.end(),
+                     [](const TaperStop& a, const TaperStop& b) { return a.position < b.position; });
+    return stops;
+}
+
+void CurveSweep::taperSweepPoints(Store<SweepPoint>& points) {
+    if (points.IsEmpty()) return;
+    const float radius = static_cast<float>(ui->dspin_radius->value());
+    const float length = points.Last().distance;
+    const QVector<TaperStop> stops = getTaperStops();
+    const int count = stops.size();
+    auto stopPoint = [&](int i) { return Vector(length * stops[i].position, stops[i].factor, 0.0f); };
+
+    // Segment i runs from stop i to stop i + 1 in a plane of (distance along the curve,
+    // factor); each takes the samples up to its end, in order.
+    unsigned int sample = 0;
+    for (int i = 0; i + 1 < count && sample < points.ItemCount(); ++i) {
+        const Vector p0 = stopPoint(i);
+        const Vector p1 = stopPoint(i + 1);
+        // Beyond the first and the last stop, phantom points mirror the neighbouring stop
+        // along the curve and repeat the end factor.
+        const Vector before = i > 0 ? stopPoint(i - 1)
+                                    : Vector((stops[0].position - stops[1].position) * length, stops[0].factor, 0.0f);
+        const Vector after =
+            i + 2 < count ? stopPoint(i + 2)
+                          : Vector(((stops[i + 1].position - stops[i].position) + 1.0f) * length, stops[i + 1].factor, 0.0f);
+        const float width = p1.x - p0.x;
+        for (; sample < points.ItemCount() && points[sample].distance <= p1.x; ++sample) {
+            // A curve without length has no width to blend over: its samples take the
+            // segment's starting factor.
+            const float t = width > 0.0f ? (points[sample].distance - p0.x) / width : 0.0f;
+            const float factor = ui->chk_taper_smooth_on->isChecked()
+                                     ? getCatmullRomPoint(before, p0, p1, after, 0.5f, t).y
+                                     : (p1.y - p0.y) * t + p0.y;
+            points[sample].radius = factor * radius;
+        }
+    }
+}
+
+// ---- The sweep
+
+void CurveSweep::sweepCurve() {
+    mudbox::Scene* scene = mudbox::Kernel()->Scene();
+    const QString selectCurve = QStringLiteral("Please select 1 mesh curve.");
+    if (scene->SelectedCurveCount() != 1) {
+        showError(selectCurve);
+        return;
+    }
+    const auto* curve = mudbox::node_cast<mudbox::MudboxCurve>(scene->SelectedCurve(0));
+    if (!curve || curve->CurveType() != 0) {
+        showError(selectCurve);
+        return;
+    }
+    for (unsigned int i = 0; i < curve->PointCount(); ++i) {
+        const Vector normal = curve->Point(i)->WorldNormal();
+        if (normal.x == 0.0f && normal.y == 0.0f && normal.z == 0.0f) {
+            showError(QStringLiteral("Some curve points are not on the mesh."));
+            return;
+        }
+    }
+    for (unsigned int i = 0; i < curve->PointCount(); ++i) {
+        if (!isFinite(curve->PointPosition(i)) || !isFinite(curve->Point(i)->WorldNormal())) {
+            showError(QStringLiteral("Some curve points have invalid coordinates."));
+            return;
+        }
+    }
+
+    Store<SweepPoint> samples = getSweepPoints(curve);
+    // The rings need a direction from a neighbouring sample and the sides two rings.
+    if (samples.ItemCount() < 2 || !(samples.Last().distance > 0.0f)) {
+        showError(QStringLiteral("The selected curve is too short to sweep."));
+        return;
+    }
+    taperSweepPoints(samples);
+
+    const int sides = ui->spin_sides->value();
+    const int capDivisions = ui->spin_cap_divisions->value();
+    const float angle = (360.0f / static_cast<float>(sides)) * kDegreesToRadians;
+    const float rotationOffset = static_cast<float>(ui->spin_rotation_offset->value()) * kDegreesToRadians;
+    const float surfaceOffset = static_cast<float>(ui->dspin_surface_offset->value());
+    const bool closed = curve->IsClosed();
+
+    const unsigned int n = samples.ItemCount();
+    const unsigned int s = static_cast<unsigned int>(sides);
+    const unsigned int capRings = 2u * static_cast<unsigned int>(capDivisions - 1) * s;
+    const unsigned int vertexCount = closed ? n * s : n * s + capRings + (s == 4 ? 0u : 2u);
+    const unsigned int faceCount = closed ? n * s : (n - 1) * s + capRings + (s == 4 ? 2u : s);
+    Store<Vector> vertices("SweepVertices");
+    Store<FaceCornerInfo> faces("SweepFaces");
+    const QString noMemory = QStringLiteral("There is not enough memory to build the swept mesh.");
+    if (!vertices.Reserve(vertexCount) || !faces.Reserve(faceCount)) {
+        showError(noMemory);
+        return;
+    }
+
+    // A ring of s vertices around every sample, the first along the sample's normal (turned
+    // by the rotation offset), each next one turned on about the tube's direction.
+    for (unsigned int k = 0; k < n; ++k) {
+        const SweepPoint& sample = samples[k];
+        const Vector direction = ringDirection(samples, k);
+        Vector spoke = sample.normal * sample.radius;
+        if (rotationOffset != 0.0f) spoke = getRodriguezRotation(spoke, direction, rotationOffset);
+        for (int m = 0; m < sides; ++m) {
+            if (m > 0) spoke = getRodriguezRotation(spoke, direction, angle);
+            vertices.Add((sample.position + spoke) + sample.normal * surfaceOffset);
+        }
+    }
+
+    // Side quads between neighbouring rings, facing away from the curve.
+    for (unsigned int k = 0; k + 1 < n; ++k) {
+        const int b = static_cast<int>(k * s);
+        for (int j = 0; j < sides; ++j) {
+            const int j1 = (j + 1) % sides;
+            addQuad(faces, b + sides + j, b + j, b + j1, b + sides + j1);
+        }
+    }
+
+    if (closed) {
+        // The last ring joins ring 0.
+        const int e = static_cast<int>((n - 1) * s);
+        for (int j = 0; j < sides; ++j) {
+            const int j1 = (j + 1) % sides;
+            addQuad(faces, j, e + j, e + j1, j1);
+        }
+    } else {
+        const SweepPoint& first = samples[0];
+        const SweepPoint& last = samples[n - 1];
+        const bool capped =
+            addCap(vertices, faces, 0, first.position + first.normal * surfaceOffset,
+                   first.radius / static_cast<float>(capDivisions), sides, capDivisions, false) &&
+            addCap(vertices, faces, static_cast<int>((n - 1) * s), last.position + last.normal * surfaceOffset,
+                   last.radius / static_cast<float>(capDivisions), sides, capDivisions, true);
+        if (!capped) {
+            showError(noMemory);
+            return;
+        }
+    }
+
+    mudbox::Mesh* mesh = buildMesh(mudbox::Topology::typeQuadric, vertices, faces);
+    vertices.Clear(true);
+    faces.Clear(true);
+    mudbox::Geometry* geometry = placeInNewGeometry(mesh, QStringLiteral("SweepMesh"));
+    SweepGeo operation;
+    operation.addToScene(geometry);
+}

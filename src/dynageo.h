@@ -1,0 +1,40 @@
+// The operation through which every RaziVadov result enters the scene: it adds the new
+// geometry at the centre of its surface and takes the sources out of the way (out of the
+// scene, or hidden and locked); undo reverses both.
+#pragma once
+
+#include <mudbox/mudbox.h>
+
+class DynaGeo : public mudbox::Operation {
+public:
+    DynaGeo();
+    ~DynaGeo() override;
+
+    void Serialize(mudbox::Stream& stream) override;
+    const mudbox::ClassDesc* RuntimeClass() const override;
+    bool ExecuteAndInvert() override;
+
+    static const mudbox::ClassDesc* StaticClass();
+    static mudbox::Node* CreateInstances(unsigned int count);
+    static mudbox::ClassDesc s_cMyClass;
+
+    // Fills the operation and commits it; shows a message instead when the target or the
+    // first source is missing.
+    void addToScene(mudbox::Geometry* target, mudbox::Vector centre, mudbox::Geometry* sourceA,
+                    mudbox::Geometry* sourceB, bool replace);
+    void addToScene(mudbox::Geometry* target, mudbox::Vector centre, mudbox::Geometry* source, bool replace);
+
+    void doIt();
+    void undoIt();
+
+    int execState;
+    bool replaceSources;
+    mudbox::Geometry* targetGeometry;
+    mudbox::Geometry* sourceGeometryA;
+    mudbox::Geometry* sourceGeometryB;
+    mudbox::Vector targetCenter;
+    // Where each source stood (its transformation's position) when the operation was
+    // filled; a replaced source goes back there on undo.
+    mudbox::Vector sourceCenterA;
+    mudbox::Vector sourceCenterB;
+};

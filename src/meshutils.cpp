@@ -1,0 +1,138 @@
+#include "meshutils.h"
+
+#include <cmath>
+
+using mudbox::Vector;
+
+bool isGeoClosed(const mudbox::Geometry& geometry) {
+    const mudbox::Mesh* mesh = geometry.ActiveLevel();
+    if (!mesh) return true;
+    const unsigned int faceCount = mesh->FaceCount();
+    const bool quads = isQuadMesh(*mesh);
+    for (unsigned int f = 0; f < faceCount; ++f) {
+        for (unsigned int side = 0; side < (quads ? 4u : 3u); ++side) {
+            const int neighbour = quads ? mesh->QuadAdjacency(f, side) : mesh->TriangleAdjacency(f, side);
+            if (neighbour < 0) return false;
+        }
+    }
+    return true;
+}
+
+mudbox::Store<EdgeMapInfo> getEdgeTable(mudbox::Mesh* mesh) {
+    mudbox::Store<EdgeMapInfo> edges("EdgeTable");
+    const unsigned int faceCount = mesh->FaceCount();
+    const unsigned int sides = cornersPerFace(*mesh);
+    for (unsigned int f = 0; f < faceCount; ++f) {
+        for (unsigned int side = 0; side < sides; ++side) {
+            const int start = static_cast<int>(mesh->FaceVertexIndex(f, side));
+            const int end = static_cast<int>(mesh->FaceVertexIndex(f, (side + 1) % sides));
+            edges.Add(EdgeMapInfo{static_cast<int>(f), static_cast<int>(side), start, end});
+        }
+    }
+    return edges;
+}
+
+float getDotProduct(const Vector& a, const Vector& b) { return (a.x * b.x + a.y * b.y) + a.z * b.z; }
+
+Vector getCrossProduct(const Vector& a, const Vector& b) {
+    return Vector(a.y * b.z - b.y * a.z, a.z * b.x - b.z * a.x, a.x * b.y - b.x * a.y);
+}
+
+Vector getRodriguezRotation(const Vector& v, const Vector& k, float angle) {
+    const float s = std::sin(angle);
+    const float c = std::cos(angle);
+    const float d = getDotProduct(v, k);
+    const Vector w = getCrossProduct(k, v);
+    const float along = (1.0f - c) * d;
+    return Vector((k.x * along + v.x * c) + w.x * s, (k.y * along + v.y * c) + w.y * s,
+                  (k.z * along + v.z * c) + w.z * s);
+}
+
+float getDistance2D(Vector a, Vector b) {
+    const float dx = b.x - a.x, dy = b.y - a.y;
+    return std::sqrt(dx * dx + dy * dy);
+}
+
+float getDistance3D(Vector a, Vector b) {
+    const float dx = b.x - a.x, dy = b.y - a.y, dz = b.z - a.z;
+    return std::sqrt((dx * dx + dy * dy) + dz * dz);
+}
+
+Vector getCatmullRomPoint(Vector p0, Vector p1, Vector p2, Vector p3, float alpha, float t) {
+    const float d0 = std::pow(getDistance3D(p0, p1), alpha);
+    const float d1 = std::pow(getDistance3D(p1, p2), alpha);
+    const float d2 = std::pow(getDistance3D(p2, p3), alpha);
+    // Coincident consecutive points give a zero chord weight: no tangent can be formed,
+    // so the segment is the straight blend between its ends.
+    if (!(d0 > 0.0f) || !(d1 > 0.0f) || !(d2 > 0.0f)) return p1 + (p2 - p1) * t;
+
+    const float r0 = 1.0f / d0;
+    const float r01 = 1.0f / (d0 + d1);
+    const float r1 = 1.0f / d1;
+    const float r12 = 1.0f / (d1 + d2);
+
+    Vector result;
+    for (int i = 0; i < 3; ++i) {
+        const float m1 = (((p1[i] - p0[i]) * r0 - (p2[i] - p0[i]) * r01) + (p2[i] - p1[i]) * r0) * d1;
+        const float m2 = (((p2[i] - p1[i]) * r1 - (p3[i] - p1[i]) * r12) + (p3[i] - p2[i]) * r1) * d1;
+        const float a = ((-3.0f * p1[i] + 3.0f * p2[i]) - (m1 + m1)) - m2;
+        const float b = (((p1[i] + p1[i]) - (p2[i] + p2[i])) + m1) + m2;
+        result[i] = ((a * t * t + b * t * t * t) + m1 * t) + p1[i];
+    }
+    return result;
+}
+
+Vector toWorld(const mudbox::Matrix& m, const Vector& p) {
+    Vector w;
+    for (int c = 0; c < 3; ++c) w[c] = ((p.x * m.m[0][c] + p.y * m.m[1][c]) + p.z * m.m[2][c]) + m.m[3][c];
+    return w;
+}
+
+Vector getWorldSpaceCenter(const mudbox::Geometry& geometry) {
+    const mudbox::Mesh* mesh = geometry.ActiveLevel();
+    if (!mesh || mesh->VertexCount() == 0) return Vector(0.0f, 0.0f, 0.0f);
+    const unsigned int n = mesh->VertexCount();
+    const mudbox::Matrix m = geometry.Transformation()->LocalToWorldMatrix();
+    Vector sum(0.0f, 0.0f, 0.0f);
+    for (unsigned int i = 0; i < n; ++i) {
+        const Vector w = toWorld(m, mesh->VertexPosition(i));
+        sum.x += w.x;
+        sum.y += w.y;
+        sum.z += w.z;
+    }
+    const float count = static_cast<float>(n);
+    return Vector(sum.x / count, sum.y / count, sum.z / count);
+}
+
+mudbox::Mesh* createMesh(mudbox::Topology::FaceType type, unsigned int vertexCount, unsigned int faceCount) {
+    mudbox::Mesh* mesh = mudbox::Kernel()->Scene()->CreateMesh(type);
+    mesh->SetVertexCount(vertexCount);
+    mesh->SetFaceCount(faceCount);
+    return mesh;
+}
+
+void finishMesh(mudbox::Mesh* mesh) {
+    mesh->RecalculateAdjacency(true, true);
+    mesh->RecalculateNormals(0);
+}
+
+mudbox::Mesh* buildMesh(mudbox::Topology::FaceType type, const mudbox::Store<Vector>& positions,
+                        const mudbox::Store<FaceCornerInfo>& faces) {
+    mudbox::Mesh* mesh = createMesh(type, positions.ItemCount(), faces.ItemCount());
+    for (unsigned int i = 0; i < positions.ItemCount(); ++i) mesh->VertexPosition(i) = positions[i];
+    const unsigned int corners = cornersPerFace(*mesh);
+    for (unsigned int f = 0; f < faces.ItemCount(); ++f)
+        for (unsigned int c = 0; c < corners; ++c)
+            mesh->FaceVertexIndex(f, c) = static_cast<unsigned int>(faces[f].corner[c]);
+    finishMesh(mesh);
+    return mesh;
+}
+
+mudbox::Geometry* placeInNewGeometry(mudbox::Mesh* mesh, const QString& name) {
+    auto* geometry = mudbox::node_cast<mudbox::Geometry>(mudbox::Geometry::CreateInstances(1));
+    if (!name.isNull()) geometry->SetName(name);
+    auto* level = static_cast<mudbox::SubdivisionLevel*>(mesh);
+    geometry->AddLevel(level, 0);
+    geometry->SetActiveLevel(level);
+    return geometry;
+}

@@ -1,0 +1,89 @@
+// The RaziVadov window: remeshing (DoviDuvi), Booleans (VuviVodu) and view-curve cuts
+// (ZuvaRoz) of closed objects through a level-set volume.
+#pragma once
+
+#include "meshutils.h"
+
+#include <mudbox/mudbox.h>
+
+// Qt's keyword macros foreach and emit break names of the volume library and of its task
+// scheduler. foreach stays undefined (the plug-in does not use the keyword); emit is
+// restored after the include.
+#undef foreach
+#pragma push_macro("emit")
+#undef emit
+#include <openvdb/openvdb.h>
+#pragma pop_macro("emit")
+
+#include <QDockWidget>
+#include <QList>
+#include <QString>
+
+class Ui_RaziVadovForm;
+
+// The Boolean of VuviVodu.
+enum BoolType : int { BoolUnion = 0, BoolDifference = 1, BoolIntersection = 2 };
+
+// The reflections of ZuvaRoz's cutter: through the plane normal to the camera's side
+// axis (X), to its up axis (Y), or both at once (XY).
+enum MirrorDirection : int { MirrorX = 0, MirrorY = 1, MirrorXY = 2 };
+
+// The triangulated outline of a view curve.
+struct CurveTriangulation {
+    mudbox::Store<mudbox::Vector> points{"CurveTriangulation::points"};       // every curve point, in order
+    mudbox::Store<FaceCornerInfo> triangles{"CurveTriangulation::triangles"};  // indices into points; fourth corner 0
+};
+
+class RaziVadov : public QDockWidget {
+    Q_OBJECT
+
+public:
+    RaziVadov(QWidget* parent, Qt::WindowFlags flags);
+    ~RaziVadov() override;
+
+    static RaziVadov* sRaziVadov;
+
+    Ui_RaziVadovForm* ui;
+    mudbox::Geometry* refObjectA;  // VuviVodu operand A (not owned); null when none is chosen
+    mudbox::Geometry* refObjectB;  // VuviVodu operand B (not owned)
+
+    // Operand pickers.
+    void addRefObjectA();
+    void addRefObjectB();
+    void clearRefObjectA();
+    void clearRefObjectB();
+
+    // Actions.
+    void doDoviDuvi();
+    void doBoolean(BoolType type);
+    void doZuvaRoz();
+
+    // Between host meshes and level-set grids.
+    double getVoxelSize(int level);
+    openvdb::FloatGrid::Ptr geoToGrid(const mudbox::Geometry& geometry, const openvdb::math::Transform& transform);
+    mudbox::Geometry* gridToGeo(const openvdb::FloatGrid& grid, QString name, mudbox::Vector& centre);
+
+    // The view-curve cutter and its mirror images.
+    mudbox::Vector mirrorPoint(mudbox::Vector point, mudbox::Vector centre, mudbox::Vector normalX,
+                               mudbox::Vector normalY, MirrorDirection direction);
+    mudbox::Mesh* mirrorMesh(const mudbox::Mesh& mesh, const mudbox::Camera& camera, mudbox::Vector centre,
+                             MirrorDirection direction);
+    CurveTriangulation triangulateViewCurve(QList<mudbox::Vector> points);
+    mudbox::Mesh* curveToMesh(QList<mudbox::Vector> points, const mudbox::Geometry& object);
+
+    // The prologue the three actions share: the settings read once before any check, the
+    // result's name with the action's suffix, and the one grid transform of the action.
+    struct ActionSettings {
+        double voxelSize;
+        bool replace;
+    };
+    ActionSettings readActionSettings();
+    static QString resultName(const mudbox::Geometry& source, const QString& suffix, bool replace);
+    static openvdb::math::Transform::Ptr createGridTransform(double voxelSize);
+    // True when every vertex of the geometry's current level lies at a finite world
+    // position; the volume library would silently drop the faces of any other vertex.
+    static bool hasFinitePositions(const mudbox::Geometry& geometry);
+};
+
+// Shows the RaziVadov window, building it when there is none.
+void showRaziVadov();

@@ -1,0 +1,182 @@
+// DynaGeo through the host: RaziVadov results applied, undone and redone by the kernel
+// (which works on its own copy, made from the operation's record), with the sources'
+// world surfaces checked where they stand.
+#include "host_fixture.h"
+
+#include "dynageo.h"
+#include "primitives.h"
+#include "razivadov.h"
+
+#include <QCheckBox>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QTest>
+
+using mudbox::Geometry;
+using mudbox::Vector;
+
+namespace {
+
+std::vector<Vector> worldVertices(const Geometry& geometry) {
+    std::vector<Vector> world;
+    const mudbox::Mesh* mesh = geometry.ActiveLevel();
+    for (unsigned int v = 0; v < mesh->VertexCount(); ++v)
+        world.push_back(geometry.Transformation()->LocalToWorld(mesh->VertexPosition(v)));
+    return world;
+}
+
+class DynaGeoTest : public HostTest {
+protected:
+    void SetUp() override {
+        HostTest::SetUp();
+        showRaziVadov();
+        window = RaziVadov::sRaziVadov;
+        ASSERT_NE(window, nullptr);
+        window->findChild<QSpinBox*>(QStringLiteral("spin_density"))->setValue(4);
+    }
+    void click(const char* name) {
+        QTest::mouseClick(window->findChild<QPushButton*>(QString::fromLatin1(name)), Qt::LeftButton);
+    }
+    void setReplace(bool replace) { window->findChild<QCheckBox*>(QStringLiteral("chk_replace"))->setChecked(replace); }
+
+    // A cube whose vertices lie away from its origin, as an imported mesh's do, placed
+    // moved, turned and scaled: its origin is far from its world-space vertex centre.
+    Geometry* addOffCentreCube(const QString& name, Vector position) {
+        mudbox::Mesh* mesh = hostapp::createCube(*scene(), 6.0f, true);
+        for (unsigned int v = 0; v < mesh->VertexCount(); ++v) mesh->VertexPosition(v) += Vector(7.0f, -3.0f, 2.0f);
+        Geometry* cube = hostapp::addObject(*scene(), name, mesh);
+        cube->Transformation()->SetPosition(position);
+        cube->Transformation()->SetRotation(Vector(10.0f, 30.0f, 0.0f));
+        cube->Transformation()->SetScale(Vector(1.0f, 1.5f, 1.0f));
+        return cube;
+    }
+    void pick(Geometry* a, Geometry* b) {
+        scene()->SetSelectedGeometries({a});
+        click("btn_add_obj_A");
+        scene()->SetSelectedGeometries({b});
+        click("btn_add_obj_B");
+    }
+
+    RaziVadov* window = nullptr;
+};
+
+}  // namespace
+
+// Undoing a replacing DoviDuvi puts the source back exactly: every world vertex of an
+// off-centre object is where it was, through repeated undo and redo.
+TEST_F(DynaGeoTest, UndoingAReplacingDoviDuviLeavesEveryWorldVertexWhereItWas) {
+    Geometry* source = addOffCentreCube(QStringLiteral("Imported"), Vector(-4.0f, 2.0f, 9.0f));
+    const std::vector<Vector> before = worldVertices(*source);
+    const Vector origin = source->Transformation()->Position();
+    scene()->SetActiveGeometry(source);
+    click("btn_doviduvi");
+
+    Geometry* result = scene()->ActiveGeometry();
+    ASSERT_NE(result, source);
+    ASSERT_FALSE(scene()->Contains(source));
+    const std::vector<Vector> resultWorld = worldVertices(*result);
+    ASSERT_EQ(kernel()->UndoCount(), 1);
+
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        ASSERT_TRUE(kernel()->Undo());
+        EXPECT_FALSE(scene()->Contains(result));
+        EXPECT_TRUE(scene()->Contains(source));
+        EXPECT_EQ(scene()->ActiveGeometry(), source);
+        EXPECT_EQ(source->Transformation()->Position(), origin);
+        EXPECT_EQ(worldVertices(*source), before);
+
+        ASSERT_TRUE(kernel()->Redo());
+        EXPECT_FALSE(scene()->Contains(source));
+        EXPECT_EQ(scene()->ActiveGeometry(), result);
+        EXPECT_EQ(worldVertices(*result), resultWorld);
+    }
+}
+
+// Both sources of a replacing VuviVodu come back where they stood.
+TEST_F(DynaGeoTest, UndoingAReplacingBooleanRestoresBothSources) {
+    Geometry* a = addOffCentreCube(QStringLiteral("A"), Vector(0.0f, 0.0f, 0.0f));
+    Geometry* b = addOffCentreCube(QStringLiteral("B"), Vector(2.0f, 1.0f, -1.0f));
+    const std::vector<Vector> beforeA = worldVertices(*a), beforeB = worldVertices(*b);
+    pick(a, b);
+    click("btn_bool_union");
+    Geometry* result = scene()->ActiveGeometry();
+    ASSERT_NE(result, a);
+    EXPECT_EQ(scene()->GeometryCount(), 1u);
+
+    ASSERT_TRUE(kernel()->Undo());
+    EXPECT_EQ(scene()->GeometryCount(), 2u);
+    EXPECT_TRUE(scene()->Contains(a) && scene()->Contains(b));
+    EXPECT_EQ(scene()->ActiveGeometry(), a);
+    EXPECT_EQ(worldVertices(*a), beforeA);
+    EXPECT_EQ(worldVertices(*b), beforeB);
+
+    ASSERT_TRUE(kernel()->Redo());
+    EXPECT_EQ(scene()->GeometryCount(), 1u);
+    EXPECT_EQ(scene()->ActiveGeometry(), result);
+}
+
+// Without replace the sources are hidden and locked, never moved; undo shows and unlocks
+// them and makes the first active; redo hides them again.
+TEST_F(DynaGeoTest, KeepingTheSourcesHidesAndLocksThemThroughUndoAndRedo) {
+    Geometry* a = addOffCentreCube(QStringLiteral("A"), Vector(0.0f, 0.0f, 0.0f));
+    Geometry* b = addOffCentreCube(QStringLiteral("B"), Vector(2.0f, 1.0f, -1.0f));
+    const Vector positionA = a->Transformation()->Position(), positionB = b->Transformation()->Position();
+    setReplace(false);
+    pick(a, b);
+    click("btn_bool_intersection");
+    Geometry* result = scene()->ActiveGeometry();
+    ASSERT_NE(result, a);
+
+    auto expectSources = [&](bool applied) {
+        for (Geometry* source : {a, b}) {
+            EXPECT_TRUE(scene()->Contains(source));
+            EXPECT_EQ(source->IsVisible(), !applied);
+            EXPECT_EQ(source->IsLocked(), applied);
+        }
+        EXPECT_EQ(scene()->Contains(result), applied);
+        EXPECT_EQ(scene()->ActiveGeometry(), applied ? result : a);
+        EXPECT_EQ(a->Transformation()->Position(), positionA);
+        EXPECT_EQ(b->Transformation()->Position(), positionB);
+    };
+    expectSources(true);
+    ASSERT_TRUE(kernel()->Undo());
+    expectSources(false);
+    ASSERT_TRUE(kernel()->Redo());
+    expectSources(true);
+}
+
+// The new geometry stands at the centre of its surface, so its surface lies where the
+// volume had it; the record keeps the sources' own positions and no second source for a
+// single-source action.
+TEST_F(DynaGeoTest, SingleSourceOperationPlacesTheResultAndRecordsNoSecondSource) {
+    Geometry* source = addOffCentreCube(QStringLiteral("Source"), Vector(5.0f, 0.0f, 0.0f));
+    mudbox::Mesh* mesh = hostapp::createCube(*scene(), 2.0f, true);
+    Geometry* result = hostapp::addObject(*scene(), QStringLiteral("Result"), mesh);
+    scene()->RemoveGeometry(result);
+
+    DynaGeo op;
+    op.addToScene(result, Vector(1.0f, 2.0f, 3.0f), source, true);
+    EXPECT_EQ(op.sourceGeometryA, source);
+    EXPECT_EQ(op.sourceGeometryB, nullptr);
+    EXPECT_EQ(op.sourceCenterA, Vector(5.0f, 0.0f, 0.0f));
+    EXPECT_EQ(op.sourceCenterB, Vector(0.0f, 0.0f, 0.0f));
+    EXPECT_EQ(op.execState, 1);
+    EXPECT_EQ(result->Transformation()->Position(), Vector(1.0f, 2.0f, 3.0f));
+
+    mudbox::Stream stream;
+    op.Serialize(stream);
+    stream.BeginLoading();
+    DynaGeo copy;
+    copy.sourceGeometryB = source;  // overwritten by the record's null reference
+    copy.Serialize(stream);
+    EXPECT_TRUE(stream.AtEnd());
+    EXPECT_EQ(copy.targetGeometry, result);
+    EXPECT_EQ(copy.sourceGeometryA, source);
+    EXPECT_EQ(copy.sourceGeometryB, nullptr);
+    EXPECT_EQ(copy.sourceCenterA, op.sourceCenterA);
+    EXPECT_EQ(copy.sourceCenterB, Vector(0.0f, 0.0f, 0.0f));
+    EXPECT_EQ(copy.targetCenter, Vector(1.0f, 2.0f, 3.0f));
+    EXPECT_TRUE(copy.replaceSources);
+    EXPECT_EQ(copy.execState, 1);
+}

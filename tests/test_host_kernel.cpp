@@ -1,0 +1,291 @@
+// The kernel's undo history, class descriptors, node references and the interface.
+#include "host_fixture.h"
+
+#include <QPointer>
+#include <QWidget>
+
+using namespace mudbox;
+
+namespace {
+
+// A small operation of the kind the plug-in writes: moves a geometry by an offset, with
+// its state and fields carried through its record.
+class ShiftOp : public Operation {
+public:
+    ~ShiftOp() override = default;
+    const ClassDesc* RuntimeClass() const override { return &s_cMyClass; }
+    static const ClassDesc* StaticClass() { return &s_cMyClass; }
+    static Node* CreateInstances(unsigned int count) {
+        (void)count;
+        auto* op = new ShiftOp;
+        op->Initialize();
+        return op;
+    }
+
+    bool ExecuteAndInvert() override {
+        ++executions;
+        Transformation* t = target ? target->Transformation() : nullptr;
+        if (execState == 0 || execState == 2) {
+            if (t) t->SetPosition(t->Position() + offset);
+            execState = 1;
+        } else if (execState == 1) {
+            if (t) t->SetPosition(t->Position() - offset);
+            execState = 2;
+        }
+        return true;
+    }
+
+    void Serialize(Stream& s) override {
+        if (s.IsStoring()) s.WriteNodeReference(target);
+        else target = node_cast<Geometry>(s.ReadNodeReference());
+        if (s.IsStoring()) s.Write(&offset, 12);
+        else s.Read(&offset, 12);
+        if (s.IsStoring()) s.Write(&execState, 4);
+        else s.Read(&execState, 4);
+        ++(s.IsStoring() ? stores : loads);
+    }
+
+    Geometry* target = nullptr;
+    Vector offset;
+    int execState = 0;
+    int executions = 0;
+    static int stores, loads;
+    static ClassDesc s_cMyClass;
+};
+int ShiftOp::stores = 0;
+int ShiftOp::loads = 0;
+ClassDesc ShiftOp::s_cMyClass(Operation::StaticClass(), Operation::StaticClass(), "ShiftOp", "ShiftOp",
+                              &ShiftOp::CreateInstances, 0, 0);
+
+// An operation class without a factory: the kernel cannot keep a copy of it.
+class PlainOp : public Operation {
+public:
+    bool ExecuteAndInvert() override {
+        ++executions;
+        return true;
+    }
+    int executions = 0;
+};
+
+class KernelTest : public HostTest {
+protected:
+    void SetUp() override {
+        HostTest::SetUp();
+        ShiftOp::stores = ShiftOp::loads = 0;
+        geometry = addGeometry("Box", makeMesh(Topology::typeTriangular, {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}}, {0, 1, 2}));
+    }
+    // Commits a shift as a tool does: a local operation handed to the kernel.
+    void commitShift(const Vector& offset) {
+        ShiftOp op;
+        op.Initialize();
+        op.target = geometry;
+        op.offset = offset;
+        kernel()->DoOperation(&op, false, false);
+        EXPECT_EQ(op.executions, 1);
+        EXPECT_EQ(op.execState, 1);
+    }
+    Vector position() const { return geometry->Transformation()->Position(); }
+    Geometry* geometry = nullptr;
+};
+
+}  // namespace
+
+TEST(KernelPointer, FollowsTheKernelsLifetime) {
+    EXPECT_EQ(Kernel(), nullptr);
+    {
+        class Kernel k;
+        EXPECT_EQ(Kernel(), &k);
+        EXPECT_EQ(_g_pKernel__DO_NOT_USE_THIS_DIRECTLY_, &k);
+    }
+    EXPECT_EQ(Kernel(), nullptr);
+}
+
+TEST_F(KernelTest, DoOperationExecutesOnceAndKeepsACopyMadeFromTheRecord) {
+    commitShift({1, 2, 3});
+    EXPECT_EQ(position(), Vector(1, 2, 3));
+    EXPECT_EQ(ShiftOp::stores, 1);
+    EXPECT_EQ(ShiftOp::loads, 1);
+    EXPECT_EQ(kernel()->UndoCount(), 1);
+    EXPECT_EQ(kernel()->UndoNames(), QStringList{"ShiftOp"});
+    EXPECT_EQ(kernel()->Interface()->MessageLog().size(), 0);
+}
+
+TEST_F(KernelTest, UndoAndRedoRunTheKeptCopyAfterTheOriginalIsGone) {
+    commitShift({1, 0, 0});
+    commitShift({0, 5, 0});
+    EXPECT_EQ(position(), Vector(1, 5, 0));
+
+    EXPECT_TRUE(kernel()->Undo());
+    EXPECT_EQ(position(), Vector(1, 0, 0));
+    EXPECT_TRUE(kernel()->Undo());
+    EXPECT_EQ(position(), Vector(0, 0, 0));
+    EXPECT_FALSE(kernel()->Undo());
+    EXPECT_EQ(kernel()->RedoCount(), 2);
+
+    EXPECT_TRUE(kernel()->Redo());
+    EXPECT_EQ(position(), Vector(1, 0, 0));
+    EXPECT_TRUE(kernel()->Redo());
+    EXPECT_EQ(position(), Vector(1, 5, 0));
+    EXPECT_FALSE(kernel()->Redo());
+}
+
+TEST_F(KernelTest, ANewOperationClearsTheRedoHistory) {
+    commitShift({1, 0, 0});
+    commitShift({2, 0, 0});
+    kernel()->Undo();
+    ASSERT_EQ(kernel()->RedoCount(), 1);
+    commitShift({0, 0, 4});
+    EXPECT_EQ(kernel()->RedoCount(), 0);
+    EXPECT_EQ(kernel()->UndoCount(), 2);
+    EXPECT_EQ(position(), Vector(1, 0, 4));
+}
+
+TEST_F(KernelTest, AnOperationWithoutFactoryRunsOnceAndIsNotKept) {
+    commitShift({1, 0, 0});
+    kernel()->Undo();
+    PlainOp op;
+    op.Initialize();
+    kernel()->DoOperation(&op, false, false);
+    EXPECT_EQ(op.executions, 1);
+    EXPECT_EQ(kernel()->UndoCount(), 0);
+    EXPECT_EQ(kernel()->RedoCount(), 0);
+}
+
+TEST_F(KernelTest, ClassDescriptorsAreFoundByNameAndDescribeTheHierarchy) {
+    EXPECT_EQ(ClassDesc::Find("ShiftOp"), &ShiftOp::s_cMyClass);
+    EXPECT_EQ(ClassDesc::Find("Geometry"), Geometry::StaticClass());
+    EXPECT_EQ(ClassDesc::Find("NoSuchClass"), nullptr);
+
+    std::unique_ptr<Node> made(ClassDesc::Find("ShiftOp")->CreateInstances(1));
+    ASSERT_NE(made, nullptr);
+    EXPECT_GT(made->ID(), 0);
+    EXPECT_NE(node_cast<Operation>(made.get()), nullptr);
+    EXPECT_NE(node_cast<ShiftOp>(made.get()), nullptr);
+    EXPECT_EQ(node_cast<Geometry>(made.get()), nullptr);
+
+    Mesh* mesh = scene()->CreateMesh(Topology::typeQuadric);
+    EXPECT_NE(node_cast<Topology>(mesh), nullptr);
+    EXPECT_NE(node_cast<SubdivisionLevel>(mesh), nullptr);
+    EXPECT_EQ(node_cast<Geometry>(mesh), nullptr);
+    EXPECT_EQ(node_cast<Mesh>(static_cast<Node*>(nullptr)), nullptr);
+}
+
+TEST_F(KernelTest, NodeIdsAreUniqueAndResolveWhileTheNodeLives) {
+    Node* a = Geometry::CreateInstances(3);
+    ASSERT_NE(a, nullptr);
+    EXPECT_EQ(Node::ByID(a->ID()), a);
+    EXPECT_NE(a->ID(), geometry->ID());
+    EXPECT_NE(a->ID(), scene()->CreateMesh(Topology::typeQuadric)->ID());
+
+    auto* loose = new Node;
+    EXPECT_EQ(loose->ID(), 0);
+    loose->Initialize();
+    const int id = loose->ID();
+    loose->Initialize();  // entered once
+    EXPECT_EQ(loose->ID(), id);
+    EXPECT_EQ(Node::ByID(id), loose);
+    delete loose;
+    EXPECT_EQ(Node::ByID(id), nullptr);
+    EXPECT_EQ(Node::ByID(0), nullptr);
+}
+
+TEST_F(KernelTest, NodeReferencesReadBackAsTheNodeOrNull) {
+    auto* doomed = new Node;
+    doomed->Initialize();
+    Mesh* mesh = scene()->CreateMesh(Topology::typeTriangular);
+
+    Stream s;
+    s.WriteNodeReference(geometry);
+    s.WriteNodeReference(nullptr);
+    s.WriteNodeReference(doomed);
+    s.WriteNodeReference(mesh);
+    EXPECT_EQ(s.Data().size(), 16);  // four 32-bit IDs
+    delete doomed;
+
+    s.BeginLoading();
+    EXPECT_EQ(s.ReadNodeReference(), geometry);
+    EXPECT_EQ(s.ReadNodeReference(), nullptr);
+    EXPECT_EQ(s.ReadNodeReference(), nullptr) << "a deleted node reads back as null";
+    Node* other = s.ReadNodeReference();
+    EXPECT_EQ(other, mesh);
+    EXPECT_EQ(node_cast<Geometry>(other), nullptr) << "a mesh is not taken for a geometry";
+    EXPECT_FALSE(s.Failed());
+}
+
+TEST_F(KernelTest, MessageBoxesAreLoggedAndPresented) {
+    QList<Interface::Message> shown;
+    kernel()->Interface()->SetMessagePresenter([&](const Interface::Message& m) { shown << m; });
+    EXPECT_EQ(kernel()->Interface()->MessageBox(3, "Quorvex Error", "Please select 1 object.", 0, 0), 0);
+    ASSERT_EQ(shown.size(), 1);
+    EXPECT_EQ(shown[0].title, "Quorvex Error");
+    EXPECT_EQ(kernel()->Interface()->MessageLog()[0].type, 3);
+    EXPECT_EQ(messageTexts(), QStringList{"Please select 1 object."});
+}
+
+TEST_F(KernelTest, RefreshAndRedrawAreCountedAndPassedToListeners) {
+    int refreshed = 0, redrawn = 0;
+    kernel()->Interface()->SetRefreshListener([&] { ++refreshed; });
+    kernel()->ViewPort()->SetRedrawListener([&] { ++redrawn; });
+    commitShift({1, 1, 1});  // the test operation neither redraws nor refreshes
+    kernel()->Interface()->RefreshUI();
+    kernel()->ViewPort()->Redraw(0, 0.0f, 0.0f, 0.0f, 0.0f);
+    kernel()->ViewPort()->Redraw();
+    EXPECT_EQ(kernel()->Interface()->RefreshCount(), 1);
+    EXPECT_EQ(kernel()->ViewPort()->RedrawCount(), 2);
+    EXPECT_EQ(refreshed, 1);
+    EXPECT_EQ(redrawn, 2);
+}
+
+namespace {
+int g_iFirst = 0, g_iSecond = 0;
+void chooseFirst() { ++g_iFirst; }
+void chooseSecond() { ++g_iSecond; }
+}  // namespace
+
+TEST_F(KernelTest, MenuItemsAreListedByOrderNumberPerMenu) {
+    Interface* ui = kernel()->Interface();
+    ui->AddCallbackMenuItem("Quorvex", "", "Late", chooseSecond, "", 4);
+    ui->AddCallbackMenuItem("Quorvex", "", "Unnumbered", chooseSecond);
+    ui->AddCallbackMenuItem("Edit", "", "Undo", chooseSecond, "", 0);
+    ui->AddCallbackMenuItem("Quorvex", "", "Early", chooseFirst, "", 0);
+    ui->AddCallbackMenuItem("Quorvex", "", "Middle A", chooseSecond, "", 2);
+    ui->AddCallbackMenuItem("Quorvex", "", "Middle B", chooseSecond, "", 2);
+
+    QStringList listed;
+    for (const auto& item : ui->MenuItems()) listed << item.menu + "/" + item.label;
+    EXPECT_EQ(listed, (QStringList{"Quorvex/Early", "Quorvex/Middle A", "Quorvex/Middle B", "Quorvex/Late",
+                                   "Quorvex/Unnumbered", "Edit/Undo"}));
+
+    g_iFirst = g_iSecond = 0;
+    EXPECT_TRUE(ui->TriggerMenuItem("Quorvex", "Early"));
+    EXPECT_EQ(g_iFirst, 1);
+    EXPECT_EQ(g_iSecond, 0);
+    EXPECT_FALSE(ui->TriggerMenuItem("Quorvex", "Undo"));
+    EXPECT_FALSE(ui->TriggerMenuItem("Nothing", "Early"));
+}
+
+TEST(KernelMainWindow, HeadlessWindowIsHiddenAndTakesItsChildrenAlong) {
+    QPointer<QWidget> window, child;
+    {
+        class Kernel k;
+        window = k.Interface()->MainWindow();
+        ASSERT_NE(window, nullptr);
+        EXPECT_EQ(k.Interface()->MainWindow(), window.data());
+        EXPECT_FALSE(window->isVisible());
+        child = new QWidget(window, Qt::Window);
+        child->show();
+    }
+    EXPECT_TRUE(window.isNull());
+    EXPECT_TRUE(child.isNull());
+}
+
+TEST(KernelMainWindow, AProgramsWindowIsUsedAndNotDeleted) {
+    QWidget programWindow;
+    {
+        class Kernel k;
+        k.Interface()->SetMainWindow(&programWindow);
+        EXPECT_EQ(k.Interface()->MainWindow(), &programWindow);
+    }
+    programWindow.setObjectName("stillHere");  // still alive (a deleted window would fail here under ASan)
+    EXPECT_EQ(programWindow.objectName(), "stillHere");
+}

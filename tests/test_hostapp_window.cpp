@@ -1,0 +1,151 @@
+// The host program's interactive main window and its plug-in loader.
+
+#include "host_fixture.h"
+#include "hostwindow.h"
+#include "pluginloader.h"
+#include "primitives.h"
+
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QDir>
+#include <QFileInfo>
+#include <QMenu>
+#include <QMenuBar>
+#include <QTreeWidget>
+
+#include <memory>
+
+namespace {
+
+int g_chosen = 0;
+void chooseA() { g_chosen = 1; }
+void chooseB() { g_chosen = 2; }
+void chooseC() { g_chosen = 3; }
+
+QStringList texts(const QList<QAction*>& actions) {
+    QStringList list;
+    for (QAction* a : actions)
+        if (!a->isSeparator()) list << a->text();
+    return list;
+}
+
+QMenu* menuNamed(QMenuBar* bar, const QString& title) {
+    for (QAction* a : bar->actions())
+        if (a->text() == title) return a->menu();
+    return nullptr;
+}
+
+class HostWindowTest : public HostTest {
+protected:
+    void SetUp() override {
+        HostTest::SetUp();
+        g_chosen = 0;
+        window = std::make_unique<hostapp::HostWindow>();
+    }
+    void TearDown() override {
+        window.reset();
+        HostTest::TearDown();
+    }
+    std::unique_ptr<hostapp::HostWindow> window;
+};
+
+TEST_F(HostWindowTest, MenusFollowTheItemsOrderNumbers) {
+    mudbox::Interface* iface = kernel()->Interface();
+    EXPECT_EQ(iface->MainWindow(), window.get());
+    iface->AddCallbackMenuItem(QStringLiteral("Tools"), QString(), QStringLiteral("B"), &chooseB, QString(), 2);
+    iface->AddCallbackMenuItem(QStringLiteral("Tools"), QString(), QStringLiteral("A"), &chooseA, QString(), 0);
+    iface->AddCallbackMenuItem(QStringLiteral("Tools"), QStringLiteral("More"), QStringLiteral("C"), &chooseC, QString(), 1);
+
+    QMenuBar* bar = window->menuBar();
+    EXPECT_EQ(texts(bar->actions()), (QStringList{"&File", "&Edit", "Tools", "&Help"}));
+    QMenu* tools = menuNamed(bar, QStringLiteral("Tools"));
+    ASSERT_NE(tools, nullptr);
+    EXPECT_EQ(texts(tools->actions()), (QStringList{"A", "More", "B"}));
+    EXPECT_EQ(texts(tools->actions()[1]->menu()->actions()), QStringList{"C"});
+
+    tools->actions()[2]->trigger();
+    EXPECT_EQ(g_chosen, 2);
+    tools->actions()[1]->menu()->actions()[0]->trigger();
+    EXPECT_EQ(g_chosen, 3);
+}
+
+TEST_F(HostWindowTest, ObjectListShowsStatesAndSelectsAndActivates) {
+    mudbox::Geometry* box = hostapp::addObject(*scene(), QStringLiteral("Box"), hostapp::createCube(*scene(), 1.0f, true));
+    mudbox::Geometry* ball = hostapp::addObject(*scene(), QStringLiteral("Ball"), hostapp::createSphere(*scene(), 1.0f, 8, true));
+    ball->SetVisible(false);
+    ball->SetLocked(true);
+    scene()->SetActiveGeometry(box);
+    kernel()->Interface()->RefreshUI();
+
+    QTreeWidget* list = window->objectList();
+    ASSERT_EQ(list->topLevelItemCount(), 2);
+    QTreeWidgetItem* boxItem = list->topLevelItem(0);
+    QTreeWidgetItem* ballItem = list->topLevelItem(1);
+    EXPECT_EQ(boxItem->text(0), QStringLiteral("Box"));
+    EXPECT_EQ(boxItem->checkState(1), Qt::Checked);
+    EXPECT_EQ(boxItem->checkState(2), Qt::Unchecked);
+    EXPECT_EQ(ballItem->checkState(1), Qt::Unchecked) << "hidden";
+    EXPECT_EQ(ballItem->checkState(2), Qt::Checked) << "locked";
+    EXPECT_TRUE(boxItem->font(0).bold()) << "the active object";
+
+    ballItem->setSelected(true);
+    boxItem->setSelected(true);
+    ASSERT_EQ(scene()->SelectedGeometryCount(), 2u);
+    EXPECT_EQ(scene()->SelectedGeometry(0), box) << "in scene order";
+    EXPECT_EQ(scene()->SelectedGeometry(1), ball);
+    list->setCurrentItem(ballItem, 0, QItemSelectionModel::NoUpdate);
+    EXPECT_EQ(scene()->ActiveGeometry(), ball);
+    EXPECT_EQ(scene()->SelectedGeometryCount(), 2u) << "making an object active keeps the selection";
+
+    // A change in the scene shows after the interface is refreshed.
+    scene()->RemoveGeometry(box);
+    kernel()->Interface()->RefreshUI();
+    ASSERT_EQ(list->topLevelItemCount(), 1);
+    EXPECT_EQ(list->topLevelItem(0)->text(0), QStringLiteral("Ball"));
+    EXPECT_TRUE(list->topLevelItem(0)->isSelected());
+}
+
+TEST_F(HostWindowTest, ClosingTheWindowLeavesTheKernelWithoutListeners) {
+    window.reset();
+    mudbox::Interface* iface = kernel()->Interface();
+    // Nothing may reach the deleted window any more.
+    iface->AddCallbackMenuItem(QStringLiteral("Tools"), QString(), QStringLiteral("A"), &chooseA);
+    iface->RefreshUI();
+    kernel()->ViewPort()->Redraw();
+    QWidget* main = iface->MainWindow();
+    EXPECT_NE(main, nullptr);
+    EXPECT_EQ(qobject_cast<hostapp::HostWindow*>(main), nullptr);
+}
+
+// ---- Loading the plug-in -------------------------------------------------------------------
+
+TEST_F(HostTest, LoaderRefusesAMissingLibraryAndOneWithoutARecord) {
+    hostapp::PluginLoader missing;
+    EXPECT_FALSE(missing.load(QStringLiteral("/nonexistent/libNothing.so")));
+    EXPECT_EQ(missing.errorString(), QStringLiteral("Cannot load the plug-in \"/nonexistent/libNothing.so\": the file does not exist."));
+
+    const QString framework = QFileInfo(hostapp::PluginLoader::defaultPath()).dir().filePath(QStringLiteral("libMudboxFramework.so"));
+    hostapp::PluginLoader notPlugin;
+    EXPECT_FALSE(notPlugin.load(framework));
+    EXPECT_FALSE(notPlugin.isLoaded());
+    EXPECT_TRUE(notPlugin.errorString().contains(QLatin1String("exports no plug-in record __myplugin"))) << notPlugin.errorString().toStdString();
+    EXPECT_TRUE(kernel()->Interface()->MenuItems().isEmpty());
+}
+
+TEST_F(HostTest, LoaderReadsTheRecordAndInitialisesOnce) {
+    hostapp::PluginLoader loader;
+    ASSERT_TRUE(loader.load(hostapp::PluginLoader::defaultPath())) << loader.errorString().toStdString();
+    ASSERT_NE(loader.plugin(), nullptr);
+    EXPECT_EQ(loader.plugin()->Name(), QStringLiteral("Quorvex"));
+    EXPECT_EQ(loader.plugin()->Description(), QStringLiteral("Quorvex Suite"));
+    EXPECT_FALSE(loader.plugin()->BuildStamp().isEmpty());
+    QStringList labels;
+    for (const auto& item : kernel()->Interface()->MenuItems()) labels << item.menu + QLatin1Char('/') + item.label;
+    EXPECT_EQ(labels, (QStringList{"Quorvex/RaziVadov", "Quorvex/Mesh Extract", "Quorvex/Curve Sweep", "Quorvex/Object Align",
+                                   "Quorvex/About"}));
+    EXPECT_FALSE(loader.load(hostapp::PluginLoader::defaultPath())) << "a loader loads one plug-in";
+    EXPECT_EQ(kernel()->Interface()->MenuItems().size(), 5);
+}
+
+}  // namespace

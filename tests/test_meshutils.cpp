@@ -1,0 +1,269 @@
+// The shared mesh and vector functions, and the one way the tools build a new mesh and
+// place it in a new geometry.
+#include "host_fixture.h"
+#include "meshutils.h"
+
+#include <cmath>
+#include <limits>
+#include <vector>
+
+using mudbox::Topology;
+using mudbox::Vector;
+
+namespace {
+
+constexpr float kPi = 3.14159265358979323846f;
+
+// The cube [-1, 1]^3, wound outward; each quad (a, b, c, d) also gives the triangles
+// (a, b, c) and (a, c, d).
+const std::vector<Vector> kCubePositions = {{-1, -1, -1}, {1, -1, -1}, {1, 1, -1}, {-1, 1, -1},
+                                            {-1, -1, 1},  {1, -1, 1},  {1, 1, 1},  {-1, 1, 1}};
+const std::vector<unsigned> kCubeQuads = {0, 3, 2, 1, 4, 5, 6, 7, 0, 1, 5, 4,
+                                          3, 7, 6, 2, 0, 4, 7, 3, 1, 2, 6, 5};
+
+std::vector<unsigned> trianglesOf(const std::vector<unsigned>& quads) {
+    std::vector<unsigned> triangles;
+    for (size_t q = 0; q < quads.size(); q += 4)
+        triangles.insert(triangles.end(), {quads[q], quads[q + 1], quads[q + 2], quads[q], quads[q + 2], quads[q + 3]});
+    return triangles;
+}
+
+void expectVector(const Vector& actual, const Vector& expected, float tolerance = 0.0f) {
+    EXPECT_NEAR(actual.x, expected.x, tolerance);
+    EXPECT_NEAR(actual.y, expected.y, tolerance);
+    EXPECT_NEAR(actual.z, expected.z, tolerance);
+}
+
+bool isFinite(const Vector& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
+
+class MeshUtilsTest : public HostTest {};
+
+// ---------------------------------------------------------------------------------------
+// Closedness and edge table
+
+TEST_F(MeshUtilsTest, ClosednessFollowsEverySideOfEveryFace) {
+    const std::vector<unsigned> openQuads(kCubeQuads.begin(), kCubeQuads.end() - 4);
+    const std::vector<unsigned> triangles = trianglesOf(kCubeQuads);
+    const std::vector<unsigned> openTriangles(triangles.begin() + 3, triangles.end());
+    const struct {
+        const char* what;
+        Topology::FaceType type;
+        std::vector<Vector> positions;
+        std::vector<unsigned> indices;
+        bool closed;
+    } cases[] = {
+        {"cube of six quads", Topology::typeQuadric, kCubePositions, kCubeQuads, true},
+        {"cube without one quad", Topology::typeQuadric, kCubePositions, openQuads, false},
+        {"cube of twelve triangles", Topology::typeTriangular, kCubePositions, triangles, true},
+        {"cube without one triangle", Topology::typeTriangular, kCubePositions, openTriangles, false},
+        {"level without faces", Topology::typeQuadric, kCubePositions, {}, true},
+    };
+    for (const auto& c : cases) {
+        mudbox::Geometry* geometry = addGeometry(c.what, makeMesh(c.type, c.positions, c.indices));
+        EXPECT_EQ(isGeoClosed(*geometry), c.closed) << c.what;
+    }
+}
+
+TEST_F(MeshUtilsTest, AGeometryWithoutALevelCountsAsClosedAndCentredAtTheOrigin) {
+    mudbox::Geometry* geometry = addGeometry("empty", nullptr);
+    geometry->Transformation()->SetPosition(Vector(4, 5, 6));
+    EXPECT_TRUE(isGeoClosed(*geometry));
+    EXPECT_EQ(getWorldSpaceCenter(*geometry), Vector(0, 0, 0));
+}
+
+TEST_F(MeshUtilsTest, EdgeTableListsEveryDirectedSideInFaceAndSideOrder) {
+    const std::vector<Vector> square = {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}};
+    const struct {
+        const char* what;
+        Topology::FaceType type;
+        std::vector<unsigned> indices;
+        std::vector<std::vector<int>> edges;  // face, side, start, end
+    } cases[] = {
+        {"quad", Topology::typeQuadric, {0, 1, 2, 3}, {{0, 0, 0, 1}, {0, 1, 1, 2}, {0, 2, 2, 3}, {0, 3, 3, 0}}},
+        {"triangle", Topology::typeTriangular, {0, 1, 2}, {{0, 0, 0, 1}, {0, 1, 1, 2}, {0, 2, 2, 0}}},
+        {"two triangles",
+         Topology::typeTriangular,
+         {0, 1, 2, 0, 2, 3},
+         {{0, 0, 0, 1}, {0, 1, 1, 2}, {0, 2, 2, 0}, {1, 0, 0, 2}, {1, 1, 2, 3}, {1, 2, 3, 0}}},
+        {"no faces", Topology::typeQuadric, {}, {}},
+    };
+    for (const auto& c : cases) {
+        mudbox::Store<EdgeMapInfo> table = getEdgeTable(makeMesh(c.type, square, c.indices));
+        std::vector<std::vector<int>> edges;
+        for (const EdgeMapInfo& e : table) edges.push_back({e.face, e.side, e.startVertex, e.endVertex});
+        EXPECT_EQ(edges, c.edges) << c.what;
+    }
+}
+
+// ---------------------------------------------------------------------------------------
+// Vector functions
+
+TEST(VectorFunctions, ProductsAndDistances) {
+    EXPECT_EQ(getCrossProduct(Vector(1, 0, 0), Vector(0, 1, 0)), Vector(0, 0, 1));
+    EXPECT_EQ(getCrossProduct(Vector(0, 1, 0), Vector(1, 0, 0)), Vector(0, 0, -1));
+    EXPECT_EQ(getCrossProduct(Vector(1, 2, 3), Vector(4, 5, 6)), Vector(-3, 6, -3));
+    EXPECT_EQ(getDotProduct(Vector(1, 2, 3), Vector(4, -5, 6)), 12.0f);
+    EXPECT_EQ(getDistance2D(Vector(0, 0, 5), Vector(3, 4, -7)), 5.0f);
+    EXPECT_EQ(getDistance3D(Vector(1, 1, 1), Vector(2, 3, 3)), 3.0f);
+}
+
+TEST(VectorFunctions, RodriguesRotationTurnsAboutTheAxisByTheRightHandRule) {
+    expectVector(getRodriguezRotation(Vector(1, 0, 0), Vector(0, 0, 1), kPi / 2), Vector(0, 1, 0), 1e-6f);
+    expectVector(getRodriguezRotation(Vector(0, 1, 0), Vector(1, 0, 0), kPi / 2), Vector(0, 0, 1), 1e-6f);
+    expectVector(getRodriguezRotation(Vector(1, 0, 0), Vector(0, 0, 1), kPi), Vector(-1, 0, 0), 1e-6f);
+    // The part along the axis stays.
+    expectVector(getRodriguezRotation(Vector(1, 0, 2), Vector(0, 0, 1), kPi / 2), Vector(0, 1, 2), 1e-6f);
+    EXPECT_EQ(getRodriguezRotation(Vector(0.3f, -1.7f, 2.5f), Vector(0, 0, 1), 0.0f), Vector(0.3f, -1.7f, 2.5f));
+    // Without an axis only the cosine part is left.
+    expectVector(getRodriguezRotation(Vector(2, 4, 6), Vector(0, 0, 0), kPi / 3), Vector(1, 2, 3), 1e-6f);
+}
+
+TEST(CatmullRom, SegmentRunsFromP1ToP2ForEveryAlpha) {
+    const Vector p0(-1, 2, 0), p1(0, 0, 0), p2(3, 1, 1), p3(5, -2, 4);
+    for (float alpha : {0.0f, 0.5f, 1.0f}) {
+        EXPECT_EQ(getCatmullRomPoint(p0, p1, p2, p3, alpha, 0.0f), p1) << alpha;
+        expectVector(getCatmullRomPoint(p0, p1, p2, p3, alpha, 1.0f), p2, 1e-5f);
+    }
+}
+
+TEST(CatmullRom, UniformSegmentOfEvenlySpacedPointsStaysOnTheirLine) {
+    const Vector p0(0, 0, 0), p1(1, 2, 3), p2(2, 4, 6), p3(3, 6, 9);
+    for (float t : {0.25f, 0.5f, 0.75f}) {
+        const Vector p = getCatmullRomPoint(p0, p1, p2, p3, 0.0f, t);
+        expectVector(p, Vector(1 + t, 2 + 2 * t, 3 + 3 * t), 1e-5f);
+    }
+}
+
+TEST(CatmullRom, ChordalTangentsWeighTheThirdTermsByTheirOwnChord) {
+    // m1 = (4, 0, 0) and m2 = (1, 0, 0) give 2.375; other weights would give 2.
+    EXPECT_EQ(getCatmullRomPoint(Vector(0, 0, 0), Vector(1, 0, 0), Vector(3, 0, 0), Vector(4, 0, 0), 1.0f, 0.5f),
+              Vector(2.375f, 0, 0));
+}
+
+TEST(CatmullRom, CoincidentNeighboursGiveTheStraightBlend) {
+    const Vector a(1, 1, 1), b(3, 5, -1), c(6, 0, 2);
+    const struct {
+        const char* what;
+        Vector p0, p1, p2, p3;
+    } cases[] = {
+        {"p0 on p1", a, a, b, c},
+        {"p1 on p2", a, b, b, c},
+        {"p2 on p3", a, b, c, c},
+        {"all on one point", a, a, a, a},
+    };
+    for (const auto& c : cases) {
+        for (float alpha : {0.5f, 1.0f}) {
+            for (float t : {0.0f, 0.3f, 1.0f}) {
+                const Vector p = getCatmullRomPoint(c.p0, c.p1, c.p2, c.p3, alpha, t);
+                ASSERT_TRUE(isFinite(p)) << c.what;
+                expectVector(p, c.p1 + (c.p2 - c.p1) * t, 1e-6f);
+            }
+        }
+    }
+    // With alpha 0 every weight is 1, so coincident points need no fallback.
+    const Vector uniform = getCatmullRomPoint(a, a, b, c, 0.0f, 0.5f);
+    EXPECT_TRUE(isFinite(uniform));
+    EXPECT_NE(uniform, a + (b - a) * 0.5f);
+}
+
+// ---------------------------------------------------------------------------------------
+// World space
+
+TEST_F(MeshUtilsTest, WorldCentreIsTheMeanOfTheWorldVertexPositions) {
+    mudbox::Geometry* geometry =
+        addGeometry("tri", makeMesh(Topology::typeTriangular, {{0, 0, 0}, {2, 0, 0}, {2, 2, 0}}, {0, 1, 2}));
+    geometry->Transformation()->SetPosition(Vector(10, 0, 0));
+    expectVector(getWorldSpaceCenter(*geometry), Vector(11.333333f, 0.666667f, 0), 1e-5f);
+
+    // Rotated and scaled: the mean of what the transformation makes of each vertex.
+    geometry->Transformation()->SetRotation(Vector(30, -45, 60));
+    geometry->Transformation()->SetScale(Vector(2, 0.5f, 3));
+    Vector sum;
+    for (unsigned v = 0; v < 3; ++v) sum += geometry->Transformation()->LocalToWorld(geometry->ActiveLevel()->VertexPosition(v));
+    expectVector(getWorldSpaceCenter(*geometry), sum / 3.0f, 1e-5f);
+}
+
+TEST_F(MeshUtilsTest, WorldCentreOfALevelWithoutVerticesIsTheOrigin) {
+    mudbox::Geometry* geometry = addGeometry("none", makeMesh(Topology::typeQuadric, {}, {}));
+    geometry->Transformation()->SetPosition(Vector(1, 2, 3));
+    EXPECT_EQ(getWorldSpaceCenter(*geometry), Vector(0, 0, 0));
+}
+
+TEST(WorldMatrix, RowVectorsWithTheTranslationInRowThree) {
+    mudbox::Matrix m;
+    const float rows[4][4] = {{1, 2, 3, 90}, {4, 5, 6, 91}, {7, 8, 9, 92}, {10, 20, 30, 93}};
+    for (int r = 0; r < 4; ++r)
+        for (int c = 0; c < 4; ++c) m.m[r][c] = rows[r][c];
+    // x*row0 + y*row1 + z*row2 + row3, column 3 unused and nothing divided.
+    EXPECT_EQ(toWorld(m, Vector(1, 0, 0)), Vector(11, 22, 33));
+    EXPECT_EQ(toWorld(m, Vector(0, 0, 0)), Vector(10, 20, 30));
+    EXPECT_EQ(toWorld(m, Vector(1, 1, 1)), Vector(22, 35, 48));
+}
+
+// ---------------------------------------------------------------------------------------
+// New meshes and geometries
+
+TEST_F(MeshUtilsTest, BuiltMeshHoldsTheListsWithAdjacencyAndNormalsReady) {
+    mudbox::Store<Vector> positions("positions");
+    for (const Vector& p : kCubePositions) positions.Add(p);
+    mudbox::Store<FaceCornerInfo> faces("faces");
+    for (size_t q = 0; q < kCubeQuads.size(); q += 4)
+        faces.Add(FaceCornerInfo{{int(kCubeQuads[q]), int(kCubeQuads[q + 1]), int(kCubeQuads[q + 2]), int(kCubeQuads[q + 3])}});
+
+    mudbox::Mesh* mesh = buildMesh(Topology::typeQuadric, positions, faces);
+    ASSERT_NE(mesh, nullptr);
+    EXPECT_EQ(mesh->Type(), Topology::typeQuadric);
+    ASSERT_EQ(mesh->VertexCount(), 8u);
+    ASSERT_EQ(mesh->FaceCount(), 6u);
+    for (unsigned v = 0; v < 8; ++v) EXPECT_EQ(mesh->VertexPosition(v), kCubePositions[v]);
+    for (unsigned f = 0; f < 6; ++f)
+        for (unsigned c = 0; c < 4; ++c) EXPECT_EQ(mesh->FaceVertexIndex(f, c), kCubeQuads[f * 4 + c]);
+    for (unsigned f = 0; f < 6; ++f)
+        for (unsigned s = 0; s < 4; ++s) EXPECT_GE(mesh->QuadAdjacency(f, s), 0);
+    // Outward normals along the corner's diagonal.
+    const Vector n = mesh->VertexNormalVector(6);
+    EXPECT_NEAR(n.x, 0.57735f, 1e-3f);
+    EXPECT_NEAR(n.y, 0.57735f, 1e-3f);
+    EXPECT_NEAR(n.z, 0.57735f, 1e-3f);
+
+    // Triangles take the first three corners of each record.
+    mudbox::Store<FaceCornerInfo> triangle("triangle");
+    triangle.Add(FaceCornerInfo{{2, 0, 1, -1}});
+    mudbox::Mesh* triangles = buildMesh(Topology::typeTriangular, positions, triangle);
+    ASSERT_EQ(triangles->FaceCount(), 1u);
+    EXPECT_EQ(triangles->FaceVertexIndex(0, 0), 2u);
+    EXPECT_EQ(triangles->FaceVertexIndex(0, 1), 0u);
+    EXPECT_EQ(triangles->FaceVertexIndex(0, 2), 1u);
+    EXPECT_TRUE(triangles->IsValid());
+}
+
+TEST_F(MeshUtilsTest, MeshWrittenInPlaceIsFinishedAfterwards) {
+    mudbox::Mesh* mesh = createMesh(Topology::typeTriangular, 3, 1);
+    ASSERT_EQ(mesh->VertexCount(), 3u);
+    ASSERT_EQ(mesh->FaceCount(), 1u);
+    mesh->VertexPosition(1) = Vector(1, 0, 0);
+    mesh->VertexPosition(2) = Vector(0, 1, 0);
+    mesh->FaceVertexIndex(0, 1) = 1;
+    mesh->FaceVertexIndex(0, 2) = 2;
+    finishMesh(mesh);
+    EXPECT_EQ(mesh->TriangleAdjacency(0, 0), -1);  // one open triangle
+    EXPECT_NEAR(mesh->VertexNormalVector(0).z, 1.0f, 1e-3f);
+}
+
+TEST_F(MeshUtilsTest, NewGeometryHoldsTheMeshAsItsLevelOutsideTheScene) {
+    mudbox::Mesh* mesh = makeMesh(Topology::typeQuadric, kCubePositions, kCubeQuads);
+    mudbox::Geometry* geometry = placeInNewGeometry(mesh, QStringLiteral("ExtractedMesh"));
+    ASSERT_NE(geometry, nullptr);
+    EXPECT_EQ(geometry->Name(nullptr), QStringLiteral("ExtractedMesh"));
+    EXPECT_EQ(geometry->ActiveLevel(), mesh);
+    EXPECT_EQ(geometry->LevelCount(), 1u);
+    EXPECT_NE(geometry->ID(), 0);
+    EXPECT_FALSE(scene()->Contains(geometry));
+    EXPECT_EQ(scene()->GeometryCount(), 0u);
+
+    mudbox::Geometry* unnamed = placeInNewGeometry(makeMesh(Topology::typeTriangular, {}, {}));
+    EXPECT_TRUE(unnamed->Name(nullptr).isEmpty());
+    EXPECT_NE(unnamed, geometry);
+}
+
+}  // namespace
