@@ -87,3 +87,5 @@ BENCHMARK(triangulate<spiral>)
     ->Unit(benchmark::kMillisecond);
 
 }  // namespace
+
+BENCHMARK_MAIN();

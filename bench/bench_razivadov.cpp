@@ -5,7 +5,10 @@
 // Every round runs the whole action as the button does (checks, copying in, the volume
 // work, the new host mesh, centring, the operation) and then the bare calls alone, one
 // after the other, so that both see the same machine load. The benchmark's time is the
-// action's; the counters give the mean of both per round and their ratio.
+// action's; the counters give the mean of both per round and their ratio, and the host's
+// own share of the action (finishing a mesh of the result's size: adjacency and normals)
+// with the ratio left when that share is taken out.
+#include "meshutils.h"
 #include "primitives.h"
 #include "razivadov.h"
 
@@ -20,6 +23,7 @@
 #include <QCheckBox>
 #include <QSpinBox>
 
+#include <algorithm>
 #include <chrono>
 #include <memory>
 #include <vector>
@@ -91,21 +95,21 @@ size_t bareAction(int action, const WorldMesh& a, const WorldMesh& b, double vox
 
 void run(benchmark::State& state, int action) {
     const int density = static_cast<int>(state.range(0));
-    SphereScene host;
+    SphereScene setup;
     RaziVadov& window = *RaziVadov::sRaziVadov;
     const double voxelSize = window.getVoxelSize(density);
     window.findChild<QSpinBox*>(QStringLiteral("spin_density"))->setValue(density);
     // Sources are hidden rather than removed, so every round finds them in the scene.
     window.findChild<QCheckBox*>(QStringLiteral("chk_replace"))->setChecked(false);
-    const WorldMesh worldA(*host.a), worldB(*host.b);
-    mudbox::Scene& scene = *host.kernel->Scene();
+    const WorldMesh worldA(*setup.a), worldB(*setup.b);
+    mudbox::Scene& scene = *setup.kernel->Scene();
 
-    double ours = 0.0, bare = 0.0;
+    double ours = 0.0, bare = 0.0, host = 0.0;
     size_t quads = 0;
     for (auto _ : state) {
-        scene.SetActiveGeometry(host.a);
-        window.refObjectA = host.a;
-        window.refObjectB = host.b;
+        scene.SetActiveGeometry(setup.a);
+        window.refObjectA = setup.a;
+        window.refObjectB = setup.b;
 
         const Clock::time_point start = Clock::now();
         if (action == DoviDuvi)
@@ -115,20 +119,32 @@ void run(benchmark::State& state, int action) {
         const double seconds = secondsSince(start);
         state.SetIterationTime(seconds);
         ours += seconds;
-        if (scene.ActiveGeometry() == host.a) state.SkipWithError("the action produced no result");
+        if (scene.ActiveGeometry() == setup.a) state.SkipWithError("the action produced no result");
 
         const Clock::time_point bareStart = Clock::now();
         quads = bareAction(action, worldA, worldB, voxelSize);
         bare += secondsSince(bareStart);
 
+        // The host's own part of the action: finishing (adjacency and normals) a mesh of the
+        // result's size, timed on a copy of the result's arrays.
+        const mudbox::Mesh& result = *scene.ActiveGeometry()->ActiveLevel();
+        mudbox::Mesh* copy = createMesh(result.Type(), result.VertexCount(), result.FaceCount());
+        std::copy_n(result.PositionArray(), result.VertexCount(), copy->PositionArray());
+        std::copy_n(result.IndexArray(), result.FaceCount() * result.SideCount(), copy->IndexArray());
+        const Clock::time_point hostStart = Clock::now();
+        finishMesh(copy);
+        host += secondsSince(hostStart);
+
         // Keep the host's history short; the results stay owned by the scene.
-        host.kernel->ClearHistory();
+        setup.kernel->ClearHistory();
         scene.RemoveGeometry(scene.ActiveGeometry());
     }
     const double rounds = static_cast<double>(state.iterations());
     state.counters["ours_ms"] = 1e3 * ours / rounds;
     state.counters["bare_ms"] = 1e3 * bare / rounds;
+    state.counters["host_ms"] = 1e3 * host / rounds;
     state.counters["ratio"] = ours / bare;
+    state.counters["ratio_without_host"] = (ours - host) / bare;
     state.counters["quads"] = static_cast<double>(quads);
 }
 

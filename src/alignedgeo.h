@@ -4,6 +4,8 @@
 // the scene is simply skipped.
 #pragma once
 
+#include "sceneoperation.h"
+
 #include <mudbox/mudbox.h>
 
 // The axes set to the target's coordinates.
@@ -14,14 +16,9 @@ public:
     AlignedGeo();
     ~AlignedGeo() override;
 
-    void Serialize(mudbox::Stream& stream) override;
-    const mudbox::ClassDesc* RuntimeClass() const override;
-    bool ExecuteAndInvert() override;
+    QUORVEX_OPERATION_DECLARATIONS
 
-    static const mudbox::ClassDesc* StaticClass();
-    static mudbox::Node* CreateInstances(unsigned int count);
-    static mudbox::ClassDesc s_cMyClass;
-
+public:
     // Takes over the ID list, records the objects' positions and commits; shows a message
     // instead when the list is empty.
     void alignToTarget(mudbox::Store<int> ids, mudbox::Vector target, AlignType type);

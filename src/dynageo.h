@@ -3,6 +3,8 @@
 // scene, or hidden and locked); undo reverses both.
 #pragma once
 
+#include "sceneoperation.h"
+
 #include <mudbox/mudbox.h>
 
 class DynaGeo : public mudbox::Operation {
@@ -10,14 +12,9 @@ public:
     DynaGeo();
     ~DynaGeo() override;
 
-    void Serialize(mudbox::Stream& stream) override;
-    const mudbox::ClassDesc* RuntimeClass() const override;
-    bool ExecuteAndInvert() override;
+    QUORVEX_OPERATION_DECLARATIONS
 
-    static const mudbox::ClassDesc* StaticClass();
-    static mudbox::Node* CreateInstances(unsigned int count);
-    static mudbox::ClassDesc s_cMyClass;
-
+public:
     // Fills the operation and commits it; shows a message instead when the target or the
     // first source is missing.
     void addToScene(mudbox::Geometry* target, mudbox::Vector centre, mudbox::Geometry* sourceA,

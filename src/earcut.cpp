@@ -54,6 +54,13 @@ constexpr std::size_t kHashThreshold = 80;
 // over one by one before jumping ahead to the next one inside it.
 constexpr int kStepsBeforeJump = 16;
 
+// Splitting a stuck ring (see splitAndQueue): the candidates each vertex
+// gets in the first sweep, and the edge visits allowed per input point on
+// top of a fixed allowance (a few tens of milliseconds' worth).
+constexpr int kFirstSweepTries = 8;
+constexpr std::size_t kSplitStepsPerPoint = 1024;
+constexpr std::size_t kSplitStepsMin = std::size_t{1} << 25;
+
 struct Node {
     Node(uint32_t index, double px, double py) : i(index), x(px), y(py) {}
 
@@ -123,10 +130,11 @@ bool segmentsIntersect(const Node* p1, const Node* q1, const Node* p2, const Nod
 }
 
 // Whether segment a-b crosses any edge of a's ring that does not end in a
-// or b.
-bool intersectsRing(const Node* a, const Node* b) {
+// or b. Adds the number of edges looked at to `steps`.
+bool intersectsRing(const Node* a, const Node* b, std::size_t& steps) {
     const Node* p = a;
     do {
+        ++steps;
         if (p->i != a->i && p->next->i != a->i && p->i != b->i && p->next->i != b->i &&
             segmentsIntersect(p, p->next, a, b)) {
             return true;
@@ -146,12 +154,14 @@ bool locallyInside(const Node* a, const Node* b) {
 }
 
 // Whether the midpoint of a-b is inside the ring (even-odd ray cast).
-bool middleInside(const Node* a, const Node* b) {
+// Adds the number of edges looked at to `steps`.
+bool middleInside(const Node* a, const Node* b, std::size_t& steps) {
     const double px = (a->x + b->x) / 2;
     const double py = (a->y + b->y) / 2;
     bool inside = false;
     const Node* p = a;
     do {
+        ++steps;
         const Node* q = p->next;
         if ((p->y > py) != (q->y > py) && q->y != p->y &&
             px < (q->x - p->x) * (py - p->y) / (q->y - p->y) + p->x) {
@@ -162,26 +172,35 @@ bool middleInside(const Node* a, const Node* b) {
     return inside;
 }
 
-// Whether a-b may be used to split the ring in two. The constant-time
-// conditions go first: on a badly tangled ring most pairs fail them, and
-// this gets called for many pairs.
-bool isValidDiagonal(const Node* a, const Node* b) {
-    if (a->next->i == b->i || a->prev->i == b->i) return false;
+// What the ends of a candidate diagonal a-b say about it.
+enum class DiagonalEnds {
+    Unusable,
+    // Enters the interior at both ends and does not leave two sectors facing
+    // each other across a collinear pair of edges.
+    Ordinary,
+    // Joins two copies of the same point where the ring touches itself at
+    // two reflex corners: splitting there separates the two lobes.
+    Touching,
+};
 
-    // An ordinary diagonal enters the interior at both ends and does not
-    // leave two sectors facing each other across a collinear pair of edges.
-    const bool ordinary = locallyInside(a, b) && locallyInside(b, a) &&
-                          (orient(a->prev, a, b->prev) != 0 || orient(a, b->prev, b) != 0);
-    // A zero-length diagonal joins two copies of the same point where the
-    // ring touches itself at two reflex corners: splitting there separates
-    // the two lobes.
-    const bool touching = samePosition(a, b) && orient(a->prev, a, a->next) < 0 &&
-                          orient(b->prev, b, b->next) < 0;
-    if (!ordinary && !touching) return false;
+DiagonalEnds checkDiagonalEnds(const Node* a, const Node* b) {
+    if (a->i == b->i || a->next->i == b->i || a->prev->i == b->i) return DiagonalEnds::Unusable;
+    if (samePosition(a, b) && orient(a->prev, a, a->next) < 0 && orient(b->prev, b, b->next) < 0) {
+        return DiagonalEnds::Touching;
+    }
+    if (locallyInside(a, b) && locallyInside(b, a) &&
+        (orient(a->prev, a, b->prev) != 0 || orient(a, b->prev, b) != 0)) {
+        return DiagonalEnds::Ordinary;
+    }
+    return DiagonalEnds::Unusable;
+}
 
-    // It must not cross the ring, and an ordinary one must run inside it.
-    if (intersectsRing(a, b)) return false;
-    return touching || middleInside(a, b);
+// Whether a-b, with usable ends, may split the ring in two: it must not
+// cross the ring, and an ordinary diagonal must run inside it. Adds the
+// number of edges looked at to `steps`.
+bool isValidDiagonal(const Node* a, const Node* b, DiagonalEnds ends, std::size_t& steps) {
+    if (intersectsRing(a, b, steps)) return false;
+    return ends == DiagonalEnds::Touching || middleInside(a, b, steps);
 }
 
 // Z-order keys interleave the bits of the grid coordinates: x on the even
@@ -253,29 +272,34 @@ private:
         bool mayTurn;
     };
 
-    Node* buildRing(const Ring& ring);
-    void setUpHashing(const Ring& ring);
-
     // An entry in the ear queue; stale once the vertex is queued again.
     struct Candidate {
         Node* node;
         uint64_t ticket;
     };
 
+    // A vertex in the z-order index, its position copied alongside so that
+    // scanning the index stays within one array.
+    struct IndexEntry {
+        uint32_t z;
+        double x;
+        double y;
+        Node* node;
+    };
+
+    Node* buildRing(const Ring& ring);
+    void setUpHashing(const Ring& ring);
+
     void clipEars(const Job& job);
     void escalate(Node* ring, int pass, bool mayTurn);
-    void enqueue(Node* p) {
-        p->ticket = ++tickets_;
-        queue_.push_back({p, p->ticket});
-    }
     bool isEar(const Node* ear) const;
     bool isEarHashed(const Node* ear) const;
-    static double twiceSignedArea(const Node* ring);
-    static void reverseRing(Node* ring);
     Node* filterPoints(Node* start, Node* end = nullptr);
     Node* cureLocalIntersections(Node* start);
     void splitAndQueue(Node* start);
     Node* splitRing(Node* a, Node* b);
+    static double twiceSignedArea(const Node* ring);
+    static void reverseRing(Node* ring);
 
     uint32_t zOrder(double x, double y) const;
     void indexCurve(Node* start);
@@ -283,6 +307,10 @@ private:
 
     Node* newNode(uint32_t i, double x, double y) { return &nodes_.emplace_back(i, x, y); }
     static void unlink(Node* p);
+    void enqueue(Node* p) {
+        p->ticket = ++tickets_;
+        queue_.push_back({p, p->ticket});
+    }
     void emit(const Node* a, const Node* b, const Node* c) {
         triangles_.push_back(a->i);
         triangles_.push_back(b->i);
@@ -292,25 +320,20 @@ private:
     std::deque<Node> nodes_;  // stable addresses while growing
     std::vector<uint32_t> triangles_;
     std::vector<Job> jobs_;
-    std::size_t filtered_ = 0;      // vertices dropped by filterPoints so far
-    std::vector<Candidate> queue_;  // ear candidates of the current job
 
+    std::vector<Candidate> queue_;  // ear candidates of the current job
     uint64_t tickets_ = 0;
+
+    std::size_t filtered_ = 0;     // vertices dropped by filterPoints so far
+    std::size_t splitSteps_ = 0;   // edge visits spent by splitAndQueue
+    std::size_t splitBudget_ = 0;  // and the most it may spend
 
     // Z-order hashing; off when invSize_ == 0.
     double minX_ = 0;
     double minY_ = 0;
     double invSize_ = 0;
-    // The current job's vertices sorted by key, with their positions copied
-    // alongside so that scanning the index stays within one array.
-    struct IndexEntry {
-        uint32_t z;
-        double x;
-        double y;
-        Node* node;
-    };
-    std::vector<IndexEntry> zIndex_;
-    std::size_t zIndexDead_ = 0;  // entries since clipped away
+    std::vector<IndexEntry> zIndex_;  // the current job's vertices by key
+    std::size_t zIndexDead_ = 0;      // entries since clipped away
 };
 
 std::vector<uint32_t> Triangulator::run(const Ring& ring) {
@@ -324,6 +347,7 @@ std::vector<uint32_t> Triangulator::run(const Ring& ring) {
 
     setUpHashing(ring);
     triangles_.reserve(3 * (ring.size() - 2));
+    splitBudget_ = kSplitStepsMin + kSplitStepsPerPoint * ring.size();
 
     jobs_.push_back({start, 0, true});
     while (!jobs_.empty()) {
@@ -389,8 +413,8 @@ void Triangulator::setUpHashing(const Ring& ring) {
     invSize_ = std::isfinite(inv) ? inv : 0;
 }
 
-// Clips ears from the ring containing `start` until it is used up, or
-// queues the next, more forgiving pass when a full lap finds none.
+// Clips ears from the job's ring until it is used up, or hands it on to
+// escalate() when a full lap finds none.
 //
 // Candidates are tested first in, first out. A lap queues every vertex of
 // the ring; clipping an ear re-queues its two neighbours at the back, as
@@ -449,8 +473,8 @@ void Triangulator::clipEars(const Job& job) {
 // Moves a ring on to the next pass after a lap without ears.
 void Triangulator::escalate(Node* ring, int pass, bool mayTurn) {
     // What is left winds clockwise, like the second loop of a figure eight
-    // once the first is clipped: every corner looks reflex, so no ear can be
-    // found. Walk it the other way round and start again.
+    // once the first is clipped: walked this way round its corners look
+    // reflex and no ear can be found. Walk it the other way and start again.
     if (mayTurn && twiceSignedArea(ring) < 0) {
         reverseRing(ring);
         jobs_.push_back({ring, 0, false});
@@ -481,7 +505,8 @@ double Triangulator::twiceSignedArea(const Node* ring) {
     double sum = 0;
     const Node* p = ring->next;
     do {
-        sum += (p->x - ring->x) * (p->next->y - ring->y) - (p->y - ring->y) * (p->next->x - ring->x);
+        const Node* q = p->next;
+        sum += (p->x - ring->x) * (q->y - ring->y) - (p->y - ring->y) * (q->x - ring->x);
         p = p->next;
     } while (p != ring);
     return sum;
@@ -523,10 +548,6 @@ bool Triangulator::isEarHashed(const Node* ear) const {
     const Node* c = ear->next;
     if (orient(a, b, c) <= 0) return false;
 
-    const double x0 = std::min({a->x, b->x, c->x});
-    const double y0 = std::min({a->y, b->y, c->y});
-    const double x1 = std::max({a->x, b->x, c->x});
-    const double y1 = std::max({a->y, b->y, c->y});
     // A blocker is most often a close neighbour along the ring; a quick look
     // there spares a scan of the index for most non-ears.
     if (blocksEar(a, b, c, a->prev) || blocksEar(a, b, c, c->next) ||
@@ -534,6 +555,10 @@ bool Triangulator::isEarHashed(const Node* ear) const {
         return false;
     }
 
+    const double x0 = std::min({a->x, b->x, c->x});
+    const double y0 = std::min({a->y, b->y, c->y});
+    const double x1 = std::max({a->x, b->x, c->x});
+    const double y1 = std::max({a->y, b->y, c->y});
     const uint32_t minZ = zOrder(x0, y0);
     const uint32_t maxZ = zOrder(x1, y1);
 
@@ -606,22 +631,39 @@ Node* Triangulator::cureLocalIntersections(Node* start) {
 }
 
 // Looks for a valid diagonal, splits the ring along it and queues both
-// halves for a fresh start. Gives up on the ring if there is none.
+// halves for a fresh start. Gives up on the ring if there is none, or if
+// the search runs out of budget.
+//
+// The ends of a candidate are checked in constant time and rule out most
+// pairs; each survivor costs up to two walks round the ring. A badly
+// tangled ring can have a great many survivors that still fail, so a first
+// sweep allows each vertex only a few of them, which is enough wherever some
+// vertex has a valid diagonal to a near neighbour along the ring, and only
+// a second sweep tries every pair. All splitting for one outline shares a
+// budget of edge visits in proportion to its size: a tangle costs bounded
+// time, at the price of leaving some of it untriangulated.
 void Triangulator::splitAndQueue(Node* start) {
-    Node* a = start;
-    do {
-        for (Node* b = a->next->next; b != a->prev; b = b->next) {
-            if (a->i != b->i && isValidDiagonal(a, b)) {
-                Node* c = splitRing(a, b);
-                a = filterPoints(a, a->next);
-                c = filterPoints(c, c->next);
-                jobs_.push_back({a, 0, true});
-                jobs_.push_back({c, 0, true});
-                return;
+    for (int sweep = 0; sweep < 2; ++sweep) {
+        Node* a = start;
+        do {
+            int tries = 0;
+            for (Node* b = a->next->next; b != a->prev; b = b->next) {
+                const DiagonalEnds ends = checkDiagonalEnds(a, b);
+                if (ends == DiagonalEnds::Unusable) continue;
+                if (splitSteps_ >= splitBudget_) return;
+                if (isValidDiagonal(a, b, ends, splitSteps_)) {
+                    Node* c = splitRing(a, b);
+                    a = filterPoints(a, a->next);
+                    c = filterPoints(c, c->next);
+                    jobs_.push_back({a, 0, true});
+                    jobs_.push_back({c, 0, true});
+                    return;
+                }
+                if (sweep == 0 && ++tries == kFirstSweepTries) break;
             }
-        }
-        a = a->next;
-    } while (a != start);
+            a = a->next;
+        } while (a != start);
+    }
 }
 
 // Splits the ring along diagonal a-b. `a` stays in the ring a -> b -> ...;

@@ -34,7 +34,9 @@ using Polygon = std::vector<Ring>;    // ring 0 is the outline
 //    and repeated points may be left out of the triangles.
 //  * Self-intersecting outlines (figure eight, bow-tie) produce a best-effort
 //    result that may overlap or leave gaps, but the call always returns, and
-//    every index is within ring 0.
+//    every index is within ring 0. The effort spent untangling is bounded in
+//    proportion to the outline's size, so a badly tangled scribble may be
+//    left partly untriangulated rather than take long.
 //  * The result is empty when ring 0 has fewer than three distinct points,
 //    when all its points are collinear, or when any coordinate is NaN or
 //    infinite.

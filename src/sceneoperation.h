@@ -91,6 +91,18 @@ void transferStore(mudbox::Stream& stream, mudbox::Store<T>& store) {
 
 }  // namespace record
 
+// Declares the members that every operation class has in the same form: the overrides of
+// the host's Serialize, RuntimeClass and ExecuteAndInvert, StaticClass, the factory and
+// the class descriptor.
+#define QUORVEX_OPERATION_DECLARATIONS                                 \
+public:                                                                \
+    void Serialize(mudbox::Stream& stream) override;                   \
+    const mudbox::ClassDesc* RuntimeClass() const override;            \
+    bool ExecuteAndInvert() override;                                  \
+    static const mudbox::ClassDesc* StaticClass();                     \
+    static mudbox::Node* CreateInstances(unsigned int count);          \
+    static mudbox::ClassDesc s_cMyClass;
+
 // Defines the members that every operation class has in the same form: its class
 // descriptor, registered under the class name while the library is loaded, StaticClass,
 // RuntimeClass, the factory and ExecuteAndInvert (over the class's doIt and undoIt).

@@ -3,6 +3,8 @@
 // takes it out of the scene again.
 #pragma once
 
+#include "sceneoperation.h"
+
 #include <mudbox/mudbox.h>
 
 class SweepGeo : public mudbox::Operation {
@@ -10,14 +12,9 @@ public:
     SweepGeo();
     ~SweepGeo() override;
 
-    void Serialize(mudbox::Stream& stream) override;
-    const mudbox::ClassDesc* RuntimeClass() const override;
-    bool ExecuteAndInvert() override;
+    QUORVEX_OPERATION_DECLARATIONS
 
-    static const mudbox::ClassDesc* StaticClass();
-    static mudbox::Node* CreateInstances(unsigned int count);
-    static mudbox::ClassDesc s_cMyClass;
-
+public:
     // Fills the operation and commits it; shows a message instead when the geometry is missing.
     void addToScene(mudbox::Geometry* geometry);
 

@@ -1,17 +1,290 @@
-// filled by the ZuvaRoz work
+// ZuvaRoz: cuts the active object with a prism swept from a view curve along the line of
+// sight, optionally joined with its mirror images, or splits the object into the parts
+// outside and inside that prism. Also the prism itself (the cutter) and the mirroring.
 #include "razivadov.h"
 
-mudbox::Vector RaziVadov::mirrorPoint(mudbox::Vector point, mudbox::Vector, mudbox::Vector, mudbox::Vector,
-                                      MirrorDirection) {
+#include "dynageo.h"
+#include "earcut.h"
+#include "sceneoperation.h"
+#include "ui_RaziVadovForm.h"
+
+#include <openvdb/tools/Composite.h>
+
+#include <QCheckBox>
+#include <QComboBox>
+
+#include <algorithm>
+#include <cstdint>
+#include <new>
+#include <vector>
+
+using mudbox::Vector;
+
+namespace {
+
+// The box of the object in world space: its current level's box turned by its
+// local-to-world matrix. Its centre and its largest extent place the cutter and the
+// mirror planes. An object without vertices has no box; it counts as a point at the
+// origin, so nothing that is not a number reaches the cutter or the volume library.
+struct WorldBox {
+    Vector centre;
+    float size;
+};
+
+WorldBox objectWorldBox(const mudbox::Geometry& object) {
+    const mudbox::Matrix world = object.Transformation()->LocalToWorldMatrix();
+    mudbox::AxisAlignedBoundingBox box;
+    if (const mudbox::Mesh* mesh = object.ActiveLevel()) box = mesh->BoundingBox(0);
+    box.Transform(world);
+    if (box.IsEmpty()) return {Vector(), 0.0f};
+    const Vector extent = box.m_vEnd - box.m_vStart;
+    return {(box.m_vStart + box.m_vEnd) * 0.5f, std::max({extent.x, extent.y, extent.z})};
+}
+
+// A temporary geometry of the action: in the scene while it lives, out of it again when
+// it goes, on every path. The host keeps owning the geometry and its mesh.
+class TemporaryGeometry {
+public:
+    explicit TemporaryGeometry(mudbox::Mesh* mesh) : m_pGeometry(placeInNewGeometry(mesh)) {
+        mudbox::Kernel()->Scene()->AddGeometry(m_pGeometry, 0);
+    }
+    ~TemporaryGeometry() { mudbox::Kernel()->Scene()->RemoveGeometry(m_pGeometry); }
+    TemporaryGeometry(const TemporaryGeometry&) = delete;
+    TemporaryGeometry& operator=(const TemporaryGeometry&) = delete;
+
+    const mudbox::Geometry& geometry() const { return *m_pGeometry; }
+
+private:
+    mudbox::Geometry* m_pGeometry;
+};
+
+// The mirror images joined into the cutter for the text of the mirror setting.
+std::vector<MirrorDirection> mirrorImages(const QString& text) {
+    if (text == QLatin1String("X")) return {MirrorX};
+    if (text == QLatin1String("Y")) return {MirrorY};
+    if (text == QLatin1String("XY")) return {MirrorX, MirrorY, MirrorXY};
+    return {};
+}
+
+const QString kNoMesh = QStringLiteral("Your action didn't produce a mesh.");
+
+}  // namespace
+
+// ---------------------------------------------------------------------------------------
+// The cutter
+
+CurveTriangulation RaziVadov::triangulateViewCurve(QList<Vector> points) {
+    CurveTriangulation result;
+    for (const Vector& p : points) result.points.Add(p);
+
+    // One ring of the points in the plane of the view, as the host's array holds them, so
+    // every index that comes back refers to a point of the result.
+    mapbox::Polygon polygon(1);
+    mapbox::Ring& ring = polygon[0];
+    ring.reserve(result.points.ItemCount());
+    for (const Vector& p : result.points) ring.push_back({static_cast<double>(p.x), static_cast<double>(p.y)});
+
+    const std::vector<uint32_t> indices = mapbox::earcut<uint32_t>(polygon);
+    for (std::size_t k = 0; k + 2 < indices.size(); k += 3) {
+        const FaceCornerInfo triangle{{static_cast<int>(indices[k]), static_cast<int>(indices[k + 1]),
+                                       static_cast<int>(indices[k + 2]), 0}};
+        result.triangles.Add(triangle);
+    }
+    return result;
+}
+
+mudbox::Mesh* RaziVadov::curveToMesh(QList<Vector> points, const mudbox::Geometry& object) {
+    const mudbox::Camera* camera = mudbox::Kernel()->Scene()->ActiveCamera();
+    const Vector view = camera->ViewAxis();
+
+    // Two depths on either side of the object along the line of sight, whatever the outline.
+    const WorldBox box = objectWorldBox(object);
+    const float depthA = camera->WorldToScreen(box.centre + view * box.size).z;
+    const float depthB = camera->WorldToScreen(box.centre - view * box.size).z;
+
+    const CurveTriangulation outline = triangulateViewCurve(points);
+    const unsigned int n = outline.points.ItemCount();
+    const unsigned int m = outline.triangles.ItemCount();
+
+    mudbox::Mesh* mesh = createMesh(mudbox::Topology::typeTriangular, 2 * n, 2 * m + 2 * n);
+
+    // The outline at the first depth (vertices 0 to n-1), then at the second (n to 2n-1).
+    const float depths[2] = {depthA, depthB};
+    for (unsigned int ring = 0; ring < 2; ++ring)
+        for (unsigned int i = 0; i < n; ++i) {
+            const Vector& p = outline.points[i];
+            mesh->VertexPosition(ring * n + i) =
+                camera->ScreenToWorld(Vector(p.x / camera->AspectRatio(), p.y, depths[ring]));
+        }
+
+    unsigned int face = 0;
+    auto addFace = [&](unsigned int a, unsigned int b, unsigned int c) {
+        mesh->FaceVertexIndex(face, 0) = a;
+        mesh->FaceVertexIndex(face, 1) = b;
+        mesh->FaceVertexIndex(face, 2) = c;
+        ++face;
+    };
+    // The caps: the outline's triangles on the first ring, turned round on the second.
+    for (const FaceCornerInfo& t : outline.triangles)
+        addFace(static_cast<unsigned int>(t.corner[0]), static_cast<unsigned int>(t.corner[1]),
+                static_cast<unsigned int>(t.corner[2]));
+    for (const FaceCornerInfo& t : outline.triangles)
+        addFace(static_cast<unsigned int>(t.corner[0]) + n, static_cast<unsigned int>(t.corner[2]) + n,
+                static_cast<unsigned int>(t.corner[1]) + n);
+    // The walls: two triangles between each pair of neighbouring points, the last pair
+    // closing the outline from its last point back to its first.
+    if (n > 0) {
+        for (unsigned int i = 0; i + 1 < n; ++i) {
+            addFace(i, i + 1, n + i);
+            addFace(i + 1, n + i + 1, n + i);
+        }
+        addFace(n - 1, 0, 2 * n - 1);
+        addFace(0, n, 2 * n - 1);
+    }
+
+    finishMesh(mesh);
+    return mesh;
+}
+
+// ---------------------------------------------------------------------------------------
+// Mirroring
+
+Vector RaziVadov::mirrorPoint(Vector point, Vector centre, Vector normalX, Vector normalY,
+                              MirrorDirection direction) {
+    const Vector toCentre = centre - point;
+    const float dX = toCentre.x * normalX.x + toCentre.y * normalX.y + toCentre.z * normalX.z;
+    const float dY = toCentre.x * normalY.x + toCentre.y * normalY.y + toCentre.z * normalY.z;
+    switch (direction) {
+        case MirrorX:
+            return point + normalX * (2.0f * dX);
+        case MirrorY:
+            return point + normalY * (2.0f * dY);
+        case MirrorXY:
+            return (point + normalX * (2.0f * dX)) + normalY * (2.0f * dY);
+    }
     return point;
 }
 
-mudbox::Mesh* RaziVadov::mirrorMesh(const mudbox::Mesh&, const mudbox::Camera&, mudbox::Vector, MirrorDirection) {
-    return nullptr;
+mudbox::Mesh* RaziVadov::mirrorMesh(const mudbox::Mesh& mesh, const mudbox::Camera& camera, Vector centre,
+                                    MirrorDirection direction) {
+    const unsigned int vertexCount = mesh.VertexCount();
+    const unsigned int faceCount = mesh.FaceCount();
+    mudbox::Mesh* mirrored = createMesh(mudbox::Topology::typeTriangular, vertexCount, faceCount);
+    for (unsigned int i = 0; i < vertexCount; ++i)
+        mirrored->VertexPosition(i) =
+            mirrorPoint(mesh.VertexPosition(i), centre, camera.SideAxis(), camera.UpAxis(), direction);
+    // The corners keep their order: the image is not wound the other way round.
+    for (unsigned int f = 0; f < faceCount; ++f)
+        for (unsigned int c = 0; c < 3; ++c) mirrored->FaceVertexIndex(f, c) = mesh.FaceVertexIndex(f, c);
+    finishMesh(mirrored);
+    return mirrored;
 }
 
-CurveTriangulation RaziVadov::triangulateViewCurve(QList<mudbox::Vector>) { return CurveTriangulation(); }
+// ---------------------------------------------------------------------------------------
+// The action
 
-mudbox::Mesh* RaziVadov::curveToMesh(QList<mudbox::Vector>, const mudbox::Geometry&) { return nullptr; }
+void RaziVadov::doZuvaRoz() {
+    // The four settings, read once before any check.
+    const ActionSettings settings = readActionSettings();
+    const std::vector<MirrorDirection> mirrors = mirrorImages(ui->cbo_zuvaroz_mirror->currentText());
+    const bool split = ui->chk_zuvaroz_split->isChecked();
 
-void RaziVadov::doZuvaRoz() {}
+    mudbox::Scene* scene = mudbox::Kernel()->Scene();
+    mudbox::Geometry* object = scene->ActiveGeometry();
+    if (!object) {
+        showError(QStringLiteral("Please select 1 object to ZuvaRoz."));
+        return;
+    }
+    if (!isGeoClosed(*object)) {
+        showError(QStringLiteral("Geometry must be closed to process."));
+        return;
+    }
+    if (!hasFinitePositions(*object)) {
+        showError(QStringLiteral("Geometry must have finite vertex positions to process."));
+        return;
+    }
+
+    const QString viewCurve = QStringLiteral("Please select 1 view curve.");
+    if (scene->SelectedCurveCount() != 1) {
+        showError(viewCurve);
+        return;
+    }
+    const auto* curve = mudbox::node_cast<mudbox::MudboxCurve>(scene->SelectedCurve(0));
+    if (!curve || curve->CurveType() != 1) {
+        showError(viewCurve);
+        return;
+    }
+    QList<Vector> points;
+    for (unsigned int i = 0; i < curve->PointCount(); ++i) points.append(curve->PointPosition(i));
+    // An outline without area (fewer than three distinct points, all on one line, or a
+    // position that is not a number) cuts nothing.
+    if (triangulateViewCurve(points).triangles.IsEmpty()) {
+        showError(QStringLiteral("The view curve must enclose an area."));
+        return;
+    }
+
+    const QString name = resultName(*object, QStringLiteral("-zuvaroz"), settings.replace);
+    const openvdb::math::Transform::Ptr transform = createGridTransform(settings.voxelSize);
+
+    mudbox::Geometry* result = nullptr;
+    mudbox::Geometry* partB = nullptr;
+    Vector centre(0.0f, 0.0f, 0.0f);
+    Vector centreB(0.0f, 0.0f, 0.0f);
+    bool produced = false;
+    try {
+        // The cutter, joined in the volume with its mirror images through the planes through
+        // the centre of the object's box. The temporaries leave the scene as their scopes end.
+        openvdb::FloatGrid::Ptr cutterGrid;
+        {
+            mudbox::Mesh* cutterMesh = curveToMesh(points, *object);
+            const TemporaryGeometry cutter(cutterMesh);
+            cutterGrid = geoToGrid(cutter.geometry(), *transform);
+
+            const Vector boxCentre = objectWorldBox(*object).centre;
+            const mudbox::Camera* camera = scene->ActiveCamera();
+            for (const MirrorDirection direction : mirrors) {
+                const TemporaryGeometry image(mirrorMesh(*cutterMesh, *camera, boxCentre, direction));
+                const openvdb::FloatGrid::Ptr imageGrid = geoToGrid(image.geometry(), *transform);
+                openvdb::tools::csgUnion(*cutterGrid, *imageGrid, true, false);
+            }
+        }
+        const openvdb::FloatGrid::Ptr objectGrid = geoToGrid(*object, *transform);
+
+        if (!split) {
+            openvdb::tools::csgDifference(*objectGrid, *cutterGrid, true, false);
+            result = gridToGeo(*objectGrid, name, centre);
+            produced = result != nullptr;
+        } else {
+            // Both copies are taken before the difference, which empties the cutter grid.
+            const openvdb::FloatGrid::Ptr objectCopy = objectGrid->deepCopy();
+            const openvdb::FloatGrid::Ptr cutterCopy = cutterGrid->deepCopy();
+            openvdb::tools::csgDifference(*objectGrid, *cutterGrid, true, false);
+            result = gridToGeo(*objectGrid, name + QStringLiteral("_splitA"), centre);
+            if (result) {
+                openvdb::tools::csgIntersection(*objectCopy, *cutterCopy, true, false);
+                partB = gridToGeo(*objectCopy, name + QStringLiteral("_splitB"), centreB);
+                produced = partB != nullptr;
+            }
+        }
+    } catch (const std::bad_alloc&) {
+        // A volume too fine for the memory at hand; the temporaries have left the scene.
+        showError(QStringLiteral("Not enough memory to process at this density."));
+        return;
+    }
+    if (!produced) {
+        showError(kNoMesh);
+        return;
+    }
+
+    if (!split) {
+        DynaGeo operation;
+        operation.addToScene(result, centre, object, settings.replace);
+        return;
+    }
+    // Two operations, one after the other: the first only hides the object, the second
+    // takes it out of the way as the settings say and leaves part B active.
+    DynaGeo operationA;
+    operationA.addToScene(result, centre, object, false);
+    DynaGeo operationB;
+    operationB.addToScene(partB, centreB, object, settings.replace);
+}

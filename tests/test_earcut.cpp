@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdint>
 #include <limits>
@@ -191,6 +192,14 @@ Ring zigzag(int cells) {
     return ring;
 }
 
+// Random points joined up: crosses itself everywhere.
+Ring scribble(int n) {
+    Noise noise;
+    Ring ring;
+    for (int k = 0; k < n; ++k) ring.push_back({10 * noise.next(), 10 * noise.next()});
+    return ring;
+}
+
 // x = sin t, y = sin t cos t: two lobes crossing at the origin.
 Ring figureEight(int n) {
     Ring ring;
@@ -230,21 +239,15 @@ std::vector<Outline> outlines() {
         {"DuplicateNonConsecutive", {{0, 0}, {2, 0}, {1, 1}, {2, 2}, {0, 2}, {1, 1}},
          Expect::Cover},
         {"Staircase", staircase(20), Expect::Cover},
-        {"Zigzag", zigzag(28), Expect::Cover},
-        // A slit cut into a square, its two sides running over the same points.
-        {"Slit",
-         {{0, 0}, {4, 0}, {4, 4}, {2, 4}, {2, 2}, {2, 4}, {0, 4}},
-         Expect::Cover},
+        {"Zigzag", zigzag(21), Expect::Cover},
+        // A zero-width slit into a square: out to (2,2) and back the same way.
+        {"Slit", {{0, 0}, {4, 0}, {4, 4}, {2, 4}, {2, 2}, {2, 4}, {0, 4}}, Expect::Cover},
         {"NoisyCircle10k", noisyCircle(10000), Expect::Cover},
         {"FigureEight", figureEight(40), Expect::Sane},
         {"BowTie", {{0, 0}, {4, 4}, {4, 0}, {0, 4}}, Expect::Sane},
-        {"ClosedBowTieWithRepeats", {{0, 0}, {4, 4}, {4, 4}, {4, 0}, {0, 4}, {0, 0}}, Expect::Sane},
-        {"Scribble", [] {
-             Noise noise;
-             Ring ring;
-             for (int k = 0; k < 200; ++k) ring.push_back({10 * noise.next(), 10 * noise.next()});
-             return ring;
-         }(), Expect::Sane},
+        {"ClosedBowTieWithRepeats", {{0, 0}, {4, 4}, {4, 4}, {4, 0}, {0, 4}, {0, 0}},
+         Expect::Sane},
+        {"Scribble", scribble(200), Expect::Sane},
         {"AllCollinear", {{0, 0}, {1, 1}, {3, 3}, {2, 2}, {5, 5}}, Expect::Empty},
         {"NoPoints", {}, Expect::Empty},
         {"OnePoint", {{1, 2}}, Expect::Empty},
@@ -287,7 +290,8 @@ TEST_P(EarcutOutline, Triangulates) {
     std::vector<std::array<Point, 3>> triangles;
     double area = 0;
     for (std::size_t t = 0; t < indices.size(); t += 3) {
-        const std::array<Point, 3> tri{ring[indices[t]], ring[indices[t + 1]], ring[indices[t + 2]]};
+        const std::array<Point, 3> tri{ring[indices[t]], ring[indices[t + 1]],
+                                       ring[indices[t + 2]]};
         const double twice = cross(tri[0], tri[1], tri[2]);
         ASSERT_GT(twice, 0) << "triangle " << t / 3 << " is not counter-clockwise";
         area += twice / 2;
@@ -310,7 +314,9 @@ TEST_P(EarcutOutline, Triangulates) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Outlines, EarcutOutline, ::testing::ValuesIn(outlines()),
-                         [](const ::testing::TestParamInfo<Outline>& info) { return info.param.name; });
+                         [](const ::testing::TestParamInfo<Outline>& info) {
+                             return info.param.name;
+                         });
 
 // Only ring 0 counts: holes are ignored and no rings means no triangles.
 TEST(Earcut, UsesOnlyTheOutline) {

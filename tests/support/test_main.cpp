@@ -8,9 +8,10 @@
 // The sanitizers' built-in settings, the same as the test environment gives, so a test
 // program run by hand behaves as it does under ctest.
 // The leak suppressions are the third-party ones of tests/lsan.supp, where each is explained.
-extern "C" const char* __asan_default_options() { return "detect_leaks=1:detect_odr_violation=0"; }
+extern "C" const char* __asan_default_options() { return "detect_leaks=1"; }
 extern "C" const char* __lsan_default_suppressions() {
-    return "leak:libqoffscreen.so\n";
+    return "leak:libqoffscreen.so\n"
+           "leak:libassimp.so\n";
 }
 
 int main(int argc, char** argv) {
