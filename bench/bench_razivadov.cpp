@@ -3,8 +3,8 @@
 // (mesh to level set, the Boolean, level set to mesh) in the same process.
 //
 // Every round runs the whole action as the button does (checks, copying in, the volume
-// work, the new host mesh, centring, the operation) and then the bare calls alone, one
-// after the other, so that both see the same machine load. The benchmark's time is the
+// work, the new host mesh, centring, the operation) and the bare calls alone, one right
+// after the other and taking turns at going first, so that both see the same machine load. The benchmark's time is the
 // action's; the counters give the mean of both per round and their ratio, and the host's
 // own share of the action (finishing a mesh of the result's size: adjacency and normals)
 // with the ratio left when that share is taken out.
@@ -106,11 +106,19 @@ void run(benchmark::State& state, int action) {
 
     double ours = 0.0, bare = 0.0, host = 0.0;
     size_t quads = 0;
+    bool bareFirst = false;
     for (auto _ : state) {
         scene.SetActiveGeometry(setup.a);
         window.refObjectA = setup.a;
         window.refObjectB = setup.b;
 
+        // The two take turns at going first, so that neither gains from the other's warm-up.
+        auto runBare = [&] {
+            const Clock::time_point start = Clock::now();
+            quads = bareAction(action, worldA, worldB, voxelSize);
+            bare += secondsSince(start);
+        };
+        if (bareFirst) runBare();
         const Clock::time_point start = Clock::now();
         if (action == DoviDuvi)
             window.doDoviDuvi();
@@ -120,10 +128,8 @@ void run(benchmark::State& state, int action) {
         state.SetIterationTime(seconds);
         ours += seconds;
         if (scene.ActiveGeometry() == setup.a) state.SkipWithError("the action produced no result");
-
-        const Clock::time_point bareStart = Clock::now();
-        quads = bareAction(action, worldA, worldB, voxelSize);
-        bare += secondsSince(bareStart);
+        if (!bareFirst) runBare();
+        bareFirst = !bareFirst;
 
         // The host's own part of the action: finishing (adjacency and normals) a mesh of the
         // result's size, timed on a copy of the result's arrays.

@@ -206,19 +206,6 @@ namespace {
 
 const QString kNotFinite = QStringLiteral("Geometry must have finite vertex positions to process.");
 
-// Runs the volume work of an action. A volume too fine for the memory at hand makes the
-// volume library throw; the action then stops with a message and changes nothing.
-template <class Work>
-bool runVolumeWork(Work work) {
-    try {
-        work();
-        return true;
-    } catch (const std::bad_alloc&) {
-        showError(QStringLiteral("Not enough memory to process at this density."));
-        return false;
-    }
-}
-
 }  // namespace
 
 // ---------------------------------------------------------------------------------------

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "meshutils.h"
+#include "sceneoperation.h"
 
 #include <mudbox/mudbox.h>
 
@@ -18,6 +19,8 @@
 #include <QDockWidget>
 #include <QList>
 #include <QString>
+
+#include <new>
 
 class Ui_RaziVadovForm;
 
@@ -80,10 +83,26 @@ public:
     ActionSettings readActionSettings();
     static QString resultName(const mudbox::Geometry& source, const QString& suffix, bool replace);
     static openvdb::math::Transform::Ptr createGridTransform(double voxelSize);
+    // Runs an action's volume work. A volume too fine for the memory at hand makes the
+    // volume library throw; the action then shows its message and reports false, having
+    // changed nothing.
+    template <class Work>
+    static bool runVolumeWork(Work work);
     // True when every vertex of the geometry's current level lies at a finite world
     // position; the volume library would silently drop the faces of any other vertex.
     static bool hasFinitePositions(const mudbox::Geometry& geometry);
 };
+
+template <class Work>
+bool RaziVadov::runVolumeWork(Work work) {
+    try {
+        work();
+        return true;
+    } catch (const std::bad_alloc&) {
+        showError(QStringLiteral("Not enough memory to process at this density."));
+        return false;
+    }
+}
 
 // Shows the RaziVadov window, building it when there is none.
 void showRaziVadov();

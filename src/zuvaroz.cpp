@@ -66,8 +66,6 @@ std::vector<MirrorDirection> mirrorImages(const QString& text) {
     return {};
 }
 
-const QString kNoMesh = QStringLiteral("Your action didn't produce a mesh.");
-
 }  // namespace
 
 // ---------------------------------------------------------------------------------------
@@ -231,7 +229,7 @@ void RaziVadov::doZuvaRoz() {
     Vector centre(0.0f, 0.0f, 0.0f);
     Vector centreB(0.0f, 0.0f, 0.0f);
     bool produced = false;
-    try {
+    const bool done = runVolumeWork([&] {
         // The cutter, joined in the volume with its mirror images through the planes through
         // the centre of the object's box. The temporaries leave the scene as their scopes end.
         openvdb::FloatGrid::Ptr cutterGrid;
@@ -266,13 +264,11 @@ void RaziVadov::doZuvaRoz() {
                 produced = partB != nullptr;
             }
         }
-    } catch (const std::bad_alloc&) {
-        // A volume too fine for the memory at hand; the temporaries have left the scene.
-        showError(QStringLiteral("Not enough memory to process at this density."));
-        return;
-    }
+    });
+    // Whatever happened, the temporaries have left the scene with their scopes.
+    if (!done) return;
     if (!produced) {
-        showError(kNoMesh);
+        showError(QStringLiteral("Your action didn't produce a mesh."));
         return;
     }
 

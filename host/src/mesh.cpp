@@ -5,7 +5,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <unordered_map>
 
 namespace mudbox {
 
@@ -44,8 +43,6 @@ bool faceInRange(const unsigned int* corners, unsigned int sides, unsigned int v
     return true;
 }
 
-uint64_t edgeKey(unsigned int from, unsigned int to) { return (static_cast<uint64_t>(from) << 32) | to; }
-
 }  // namespace
 
 void Topology::RecalculateAdjacency(bool, bool) {
@@ -53,28 +50,50 @@ void Topology::RecalculateAdjacency(bool, bool) {
     const unsigned int vertexCount = VertexCount();
     std::fill(m_aAdjacency.begin(), m_aAdjacency.end(), -1);
 
-    // Every directed side a -> b, to the face holding it (the first one when several do).
-    std::unordered_map<uint64_t, int> edges;
-    edges.reserve(static_cast<size_t>(m_iFaceCount) * sides);
+    // Every directed side a -> b, grouped by its start vertex a (counting sort), each
+    // group in face order. A side's partner is then found in the short group of its end
+    // vertex: linear time, and much kinder to the cache than hashing every edge.
+    const auto usable = [&](unsigned int f) {
+        return faceInRange(&m_aIndices[static_cast<size_t>(f) * sides], sides, vertexCount);
+    };
+    std::vector<unsigned int> groupStart(static_cast<size_t>(vertexCount) + 1, 0);
     for (unsigned int f = 0; f < m_iFaceCount; ++f) {
+        if (!usable(f)) continue;
         const unsigned int* corners = &m_aIndices[static_cast<size_t>(f) * sides];
-        if (!faceInRange(corners, sides, vertexCount)) continue;
+        for (unsigned int s = 0; s < sides; ++s)
+            if (corners[s] != corners[(s + 1) % sides]) ++groupStart[corners[s] + 1];
+    }
+    for (unsigned int v = 0; v < vertexCount; ++v) groupStart[v + 1] += groupStart[v];
+
+    struct OutgoingSide {
+        unsigned int end;
+        int face;
+    };
+    std::vector<OutgoingSide> outgoing(groupStart[vertexCount]);
+    std::vector<unsigned int> next(groupStart.begin(), groupStart.end() - 1);
+    for (unsigned int f = 0; f < m_iFaceCount; ++f) {
+        if (!usable(f)) continue;
+        const unsigned int* corners = &m_aIndices[static_cast<size_t>(f) * sides];
         for (unsigned int s = 0; s < sides; ++s) {
             const unsigned int a = corners[s], b = corners[(s + 1) % sides];
-            if (a != b) edges.emplace(edgeKey(a, b), static_cast<int>(f));
+            if (a != b) outgoing[next[a]++] = {b, static_cast<int>(f)};
         }
     }
-    // Side a -> b meets the face that runs b -> a.
+
+    // Side a -> b meets the first face, in face order, that runs b -> a.
     for (unsigned int f = 0; f < m_iFaceCount; ++f) {
+        if (!usable(f)) continue;
         const size_t first = static_cast<size_t>(f) * sides;
         const unsigned int* corners = &m_aIndices[first];
-        if (!faceInRange(corners, sides, vertexCount)) continue;
         for (unsigned int s = 0; s < sides; ++s) {
             const unsigned int a = corners[s], b = corners[(s + 1) % sides];
             if (a == b) continue;
-            const auto it = edges.find(edgeKey(b, a));
-            // A face folded onto itself (a repeated corner) is no neighbour of its own.
-            if (it != edges.end() && it->second != static_cast<int>(f)) m_aAdjacency[first + s] = it->second;
+            for (unsigned int k = groupStart[b]; k < groupStart[b + 1]; ++k) {
+                if (outgoing[k].end != a) continue;
+                // A face folded onto itself (a repeated corner) is no neighbour of its own.
+                if (outgoing[k].face != static_cast<int>(f)) m_aAdjacency[first + s] = outgoing[k].face;
+                break;
+            }
         }
     }
 }

@@ -50,8 +50,8 @@ public:
     unsigned int* IndexArray() { return m_aIndices.data(); }
     const unsigned int* IndexArray() const { return m_aIndices.data(); }
 
-    // Finds the neighbour across every side: the directed edges are hashed, and a side
-    // from a to b meets the face holding the edge from b to a. Linear time. A side without
+    // Finds the neighbour across every side: the directed edges are grouped by start
+    // vertex, and a side from a to b meets the (first) face holding the edge from b to a. Linear time. A side without
     // such a partner (an open border, or a neighbour wound the other way) stays open.
     // The arguments are accepted for the host's interface and change nothing here.
     void RecalculateAdjacency(bool faces = true, bool vertices = true);
