@@ -1,5 +1,7 @@
 // Curve Sweep on a long curve: a mesh curve of 10,000 points swept with 64 sides, beside the
 // host's own building of a mesh of the same size from finished lists.
+#include "bench_support.h"
+
 #include "curvesweep.h"
 #include "primitives.h"
 
@@ -7,8 +9,6 @@
 
 #include <benchmark/benchmark.h>
 
-#include <QApplication>
-#include <QByteArray>
 #include <QComboBox>
 #include <QSpinBox>
 
@@ -102,12 +102,4 @@ BENCHMARK(BM_HostBuildsMeshOfTheSameSize)->Unit(benchmark::kMillisecond)->UseRea
 
 }  // namespace
 
-int main(int argc, char** argv) {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", QByteArrayLiteral("offscreen"));
-    QApplication application(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
+int main(int argc, char** argv) { return bench::runWithWindows(argc, argv); }

@@ -3,61 +3,22 @@
 // concave, long thin band), at 1k, 10k and 100k points.
 
 #include "earcut.h"
+#include "../tests/support/outlines.h"
 
 #include <benchmark/benchmark.h>
 
-#include <cmath>
 #include <cstdint>
+#include <vector>
 
 namespace {
 
 using mapbox::Polygon;
 using mapbox::Ring;
-
-constexpr double kPi = 3.14159265358979323846;
-
-// Deterministic noise in [-1, 1].
-class Noise {
-public:
-    double next() {
-        state_ = state_ * 6364136223846793005ull + 1442695040888963407ull;
-        return static_cast<double>(state_ >> 11) / static_cast<double>(1ull << 52) - 1.0;
-    }
-
-private:
-    uint64_t state_ = 0x9E3779B97F4A7C15ull;
-};
-
-Ring noisyCircle(int64_t n) {
-    Noise noise;
-    Ring ring;
-    ring.reserve(n);
-    for (int64_t k = 0; k < n; ++k) {
-        const double t = 2 * kPi * k / n;
-        const double r = 100 * (1 + 0.05 * noise.next());
-        ring.push_back({r * std::cos(t), r * std::sin(t)});
-    }
-    return ring;
-}
+using sample_outlines::noisyCircle;
 
 // A band 5 wide wound 10 times round the origin with a pitch of 10; n points
 // in total, half on the outer edge and half on the inner one.
-Ring spiral(int64_t n) {
-    const int64_t perSide = n / 2;
-    const double turns = 10;
-    Ring outer;
-    Ring inner;
-    outer.reserve(n);
-    inner.reserve(perSide);
-    for (int64_t k = 0; k < perSide; ++k) {
-        const double t = 2 * kPi * turns * k / (perSide - 1);
-        const double r = 10 + 10 * t / (2 * kPi);
-        outer.push_back({(r + 5) * std::cos(t), (r + 5) * std::sin(t)});
-        inner.push_back({r * std::cos(t), r * std::sin(t)});
-    }
-    outer.insert(outer.end(), inner.rbegin(), inner.rend());
-    return outer;
-}
+Ring spiral(int64_t n) { return sample_outlines::spiral(n / 2, 10); }
 
 template <Ring (*Make)(int64_t)>
 void triangulate(benchmark::State& state) {

@@ -3,6 +3,8 @@
 // host building a mesh of the same size as the run's result (counter host_s), and the
 // summary prints the ratio of the two and the growth from one size to the next: linear
 // work gives about 10x per step.
+#include "bench_support.h"
+
 #include "meshextract.h"
 #include "meshutils.h"
 #include "primitives.h"
@@ -39,11 +41,7 @@ struct GridScene {
 // that size.
 double hostBuildSeconds(const mudbox::Mesh& like) {
     const auto start = std::chrono::steady_clock::now();
-    mudbox::Mesh* mesh = createMesh(like.Type(), like.VertexCount(), like.FaceCount());
-    const unsigned sides = like.SideCount();
-    for (unsigned v = 0; v < like.VertexCount(); ++v) mesh->VertexPosition(v) = like.VertexPosition(v);
-    for (unsigned f = 0; f < like.FaceCount(); ++f)
-        for (unsigned c = 0; c < sides; ++c) mesh->FaceVertexIndex(f, c) = like.FaceVertexIndex(f, c);
+    mudbox::Mesh* mesh = bench::unfinishedCopy(like);
     finishMesh(mesh);
     benchmark::DoNotOptimize(mesh);
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();

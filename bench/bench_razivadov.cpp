@@ -8,6 +8,8 @@
 // action's; the counters give the mean of both per round and their ratio, and the host's
 // own share of the action (finishing a mesh of the result's size: adjacency and normals)
 // with the ratio left when that share is taken out.
+#include "bench_support.h"
+
 #include "meshutils.h"
 #include "primitives.h"
 #include "razivadov.h"
@@ -19,11 +21,9 @@
 
 #include <benchmark/benchmark.h>
 
-#include <QApplication>
 #include <QCheckBox>
 #include <QSpinBox>
 
-#include <algorithm>
 #include <chrono>
 #include <memory>
 #include <vector>
@@ -134,9 +134,7 @@ void run(benchmark::State& state, int action) {
         // The host's own part of the action: finishing (adjacency and normals) a mesh of the
         // result's size, timed on a copy of the result's arrays.
         const mudbox::Mesh& result = *scene.ActiveGeometry()->ActiveLevel();
-        mudbox::Mesh* copy = createMesh(result.Type(), result.VertexCount(), result.FaceCount());
-        std::copy_n(result.PositionArray(), result.VertexCount(), copy->PositionArray());
-        std::copy_n(result.IndexArray(), result.FaceCount() * result.SideCount(), copy->IndexArray());
+        mudbox::Mesh* copy = bench::unfinishedCopy(result);
         const Clock::time_point hostStart = Clock::now();
         finishMesh(copy);
         host += secondsSince(hostStart);
@@ -169,12 +167,4 @@ RAZIVADOV_BENCHMARK(BM_Intersection);
 
 }  // namespace
 
-int main(int argc, char** argv) {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", QByteArrayLiteral("offscreen"));
-    QApplication application(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
+int main(int argc, char** argv) { return bench::runWithWindows(argc, argv); }

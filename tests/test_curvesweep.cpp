@@ -245,8 +245,7 @@ TEST_F(CurveSweepTest, ShowingAgainRaisesTheSameWindowAndReopeningRestoresTheDef
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_EQ(CurveSweep::sCurveSweep, nullptr);
 
-    showCurveSweep();
-    window = CurveSweep::sCurveSweep;
+    open();
     ASSERT_NE(window, nullptr);
     EXPECT_EQ(widget<QDoubleSpinBox>("dspin_radius")->value(), 10.0);
     EXPECT_FALSE(widget<QCheckBox>("chk_taper_stops_stop_2_on")->isChecked());

@@ -1,43 +1,22 @@
 // DynaGeo through the host: RaziVadov results applied, undone and redone by the kernel
 // (which works on its own copy, made from the operation's record), with the sources'
 // world surfaces checked where they stand.
-#include "host_fixture.h"
+#include "razivadov_window.h"
 
 #include "dynageo.h"
 #include "primitives.h"
-#include "razivadov.h"
-
-#include <QCheckBox>
-#include <QPushButton>
-#include <QSpinBox>
-#include <QTest>
 
 using mudbox::Geometry;
 using mudbox::Vector;
 
 namespace {
 
-std::vector<Vector> worldVertices(const Geometry& geometry) {
-    std::vector<Vector> world;
-    const mudbox::Mesh* mesh = geometry.ActiveLevel();
-    for (unsigned int v = 0; v < mesh->VertexCount(); ++v)
-        world.push_back(geometry.Transformation()->LocalToWorld(mesh->VertexPosition(v)));
-    return world;
-}
-
-class DynaGeoTest : public HostTest {
+class DynaGeoTest : public RaziVadovTest {
 protected:
     void SetUp() override {
-        HostTest::SetUp();
-        showRaziVadov();
-        window = RaziVadov::sRaziVadov;
-        ASSERT_NE(window, nullptr);
-        window->findChild<QSpinBox*>(QStringLiteral("spin_density"))->setValue(4);
+        ASSERT_NO_FATAL_FAILURE(RaziVadovTest::SetUp());
+        setDensity(4);
     }
-    void click(const char* name) {
-        QTest::mouseClick(window->findChild<QPushButton*>(QString::fromLatin1(name)), Qt::LeftButton);
-    }
-    void setReplace(bool replace) { window->findChild<QCheckBox*>(QStringLiteral("chk_replace"))->setChecked(replace); }
 
     // A cube whose vertices lie away from its origin, as an imported mesh's do, placed
     // moved, turned and scaled: its origin is far from its world-space vertex centre.
@@ -50,14 +29,6 @@ protected:
         cube->Transformation()->SetScale(Vector(1.0f, 1.5f, 1.0f));
         return cube;
     }
-    void pick(Geometry* a, Geometry* b) {
-        scene()->SetSelectedGeometries({a});
-        click("btn_add_obj_A");
-        scene()->SetSelectedGeometries({b});
-        click("btn_add_obj_B");
-    }
-
-    RaziVadov* window = nullptr;
 };
 
 }  // namespace
@@ -66,7 +37,7 @@ protected:
 // off-centre object is where it was, through repeated undo and redo.
 TEST_F(DynaGeoTest, UndoingAReplacingDoviDuviLeavesEveryWorldVertexWhereItWas) {
     Geometry* source = addOffCentreCube(QStringLiteral("Imported"), Vector(-4.0f, 2.0f, 9.0f));
-    const std::vector<Vector> before = worldVertices(*source);
+    const std::vector<Vector> before = hostapp::worldPositions(*source);
     const Vector origin = source->Transformation()->Position();
     scene()->SetActiveGeometry(source);
     click("btn_doviduvi");
@@ -74,7 +45,7 @@ TEST_F(DynaGeoTest, UndoingAReplacingDoviDuviLeavesEveryWorldVertexWhereItWas) {
     Geometry* result = scene()->ActiveGeometry();
     ASSERT_NE(result, source);
     ASSERT_FALSE(scene()->Contains(source));
-    const std::vector<Vector> resultWorld = worldVertices(*result);
+    const std::vector<Vector> resultWorld = hostapp::worldPositions(*result);
     ASSERT_EQ(kernel()->UndoCount(), 1);
 
     for (int round = 0; round < 2; ++round) {
@@ -84,12 +55,12 @@ TEST_F(DynaGeoTest, UndoingAReplacingDoviDuviLeavesEveryWorldVertexWhereItWas) {
         EXPECT_TRUE(scene()->Contains(source));
         EXPECT_EQ(scene()->ActiveGeometry(), source);
         EXPECT_EQ(source->Transformation()->Position(), origin);
-        EXPECT_EQ(worldVertices(*source), before);
+        EXPECT_EQ(hostapp::worldPositions(*source), before);
 
         ASSERT_TRUE(kernel()->Redo());
         EXPECT_FALSE(scene()->Contains(source));
         EXPECT_EQ(scene()->ActiveGeometry(), result);
-        EXPECT_EQ(worldVertices(*result), resultWorld);
+        EXPECT_EQ(hostapp::worldPositions(*result), resultWorld);
     }
 }
 
@@ -97,7 +68,7 @@ TEST_F(DynaGeoTest, UndoingAReplacingDoviDuviLeavesEveryWorldVertexWhereItWas) {
 TEST_F(DynaGeoTest, UndoingAReplacingBooleanRestoresBothSources) {
     Geometry* a = addOffCentreCube(QStringLiteral("A"), Vector(0.0f, 0.0f, 0.0f));
     Geometry* b = addOffCentreCube(QStringLiteral("B"), Vector(2.0f, 1.0f, -1.0f));
-    const std::vector<Vector> beforeA = worldVertices(*a), beforeB = worldVertices(*b);
+    const std::vector<Vector> beforeA = hostapp::worldPositions(*a), beforeB = hostapp::worldPositions(*b);
     pick(a, b);
     click("btn_bool_union");
     Geometry* result = scene()->ActiveGeometry();
@@ -108,8 +79,8 @@ TEST_F(DynaGeoTest, UndoingAReplacingBooleanRestoresBothSources) {
     EXPECT_EQ(scene()->GeometryCount(), 2u);
     EXPECT_TRUE(scene()->Contains(a) && scene()->Contains(b));
     EXPECT_EQ(scene()->ActiveGeometry(), a);
-    EXPECT_EQ(worldVertices(*a), beforeA);
-    EXPECT_EQ(worldVertices(*b), beforeB);
+    EXPECT_EQ(hostapp::worldPositions(*a), beforeA);
+    EXPECT_EQ(hostapp::worldPositions(*b), beforeB);
 
     ASSERT_TRUE(kernel()->Redo());
     EXPECT_EQ(scene()->GeometryCount(), 1u);

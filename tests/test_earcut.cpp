@@ -9,6 +9,7 @@
 // have to come back sane; degenerate ones must give nothing.
 
 #include "earcut.h"
+#include "outlines.h"
 
 #include <gtest/gtest.h>
 
@@ -27,6 +28,9 @@ namespace {
 using mapbox::Point;
 using mapbox::Polygon;
 using mapbox::Ring;
+using sample_outlines::Noise;
+using sample_outlines::noisyCircle;
+using sample_outlines::spiral;
 
 constexpr double kPi = 3.14159265358979323846;
 
@@ -75,18 +79,6 @@ bool interiorsOverlap(const Point* t, const Point* u, double eps) {
     return !separates(t, u) && !separates(u, t);
 }
 
-// Deterministic noise in [-1, 1], independent of the standard library.
-class Noise {
-public:
-    double next() {
-        state_ = state_ * 6364136223846793005ull + 1442695040888963407ull;
-        return static_cast<double>(state_ >> 11) / static_cast<double>(1ull << 52) - 1.0;
-    }
-
-private:
-    uint64_t state_ = 0x9E3779B97F4A7C15ull;
-};
-
 Ring reversed(Ring ring) {
     std::reverse(ring.begin(), ring.end());
     return ring;
@@ -99,33 +91,6 @@ Ring regularPolygon(int n, double r) {
         ring.push_back({r * std::cos(t), r * std::sin(t)});
     }
     return ring;
-}
-
-Ring noisyCircle(int n) {
-    Noise noise;
-    Ring ring;
-    for (int k = 0; k < n; ++k) {
-        const double t = 2 * kPi * k / n;
-        const double r = 100 * (1 + 0.05 * noise.next());
-        ring.push_back({r * std::cos(t), r * std::sin(t)});
-    }
-    return ring;
-}
-
-// A band wound `turns` times around the origin: outer edge out, inner edge
-// back. The band (5 wide) is narrower than the pitch (10), so it never
-// touches itself.
-Ring spiral(int pointsPerSide, double turns) {
-    Ring outer;
-    Ring inner;
-    for (int k = 0; k < pointsPerSide; ++k) {
-        const double t = 2 * kPi * turns * k / (pointsPerSide - 1);
-        const double r = 10 + 10 * t / (2 * kPi);
-        outer.push_back({(r + 5) * std::cos(t), (r + 5) * std::sin(t)});
-        inner.push_back({r * std::cos(t), r * std::sin(t)});
-    }
-    outer.insert(outer.end(), inner.rbegin(), inner.rend());
-    return outer;
 }
 
 // A bar of height 1 with `teeth` teeth of width 1 and height 9 on top.

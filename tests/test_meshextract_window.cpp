@@ -1,5 +1,5 @@
 // The Mesh Extract window, driven through its widgets as a user would.
-#include "host_fixture.h"
+#include "plugin_windows.h"
 
 #include "meshextract.h"
 #include "primitives.h"
@@ -16,23 +16,10 @@ using mudbox::Vector;
 
 namespace {
 
-class MeshExtractWindow : public HostTest {
+class MeshExtractWindow : public ToolWindowTest<MeshExtract, showMeshExtract, MeshExtract::sMeshExtract> {
 protected:
-    void SetUp() override {
-        HostTest::SetUp();
-        showMeshExtract();
-        window = MeshExtract::sMeshExtract;
-        ASSERT_NE(window, nullptr);
-    }
-
-    template <class Widget>
-    Widget* widget(const char* name) {
-        auto* found = window->findChild<Widget*>(QString::fromLatin1(name));
-        EXPECT_NE(found, nullptr) << name;
-        return found;
-    }
     QDoubleSpinBox* thickness() { return widget<QDoubleSpinBox>("dspin_thickness"); }
-    void extract() { QTest::mouseClick(widget<QPushButton>("btn_extract"), Qt::LeftButton); }
+    void extract() { click("btn_extract"); }
 
     // A closed quad cube with its top face (+Y) selected.
     Geometry* addCubeWithTopSelected() {
@@ -46,8 +33,6 @@ protected:
         EXPECT_EQ(cube->SelectedFaceCount(), 1u);
         return object;
     }
-
-    MeshExtract* window = nullptr;
 };
 
 }  // namespace
@@ -117,8 +102,7 @@ TEST_F(MeshExtractWindow, ClosedWindowComesBackWithTheDefaultThickness) {
     window->close();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_EQ(MeshExtract::sMeshExtract, nullptr);
-    showMeshExtract();
-    window = MeshExtract::sMeshExtract;
+    open();
     ASSERT_NE(window, nullptr);
     EXPECT_EQ(thickness()->value(), 1.0);
 }

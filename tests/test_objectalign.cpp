@@ -1,7 +1,7 @@
 // The Object Align window, driven through its buttons as a user would: picking and
 // clearing the target, moving the selected or active objects onto the target or the
 // origin, and its messages.
-#include "host_fixture.h"
+#include "plugin_windows.h"
 
 #include "objectalign.h"
 
@@ -24,15 +24,8 @@ namespace {
 
 const QString kNoTarget = QStringLiteral("Add an alignment target");
 
-class ObjectAlignTest : public HostTest {
+class ObjectAlignTest : public ToolWindowTest<ObjectAlign, showObjectAlign, ObjectAlign::sObjectAlign> {
 protected:
-    void SetUp() override {
-        HostTest::SetUp();
-        showObjectAlign();
-        window = ObjectAlign::sObjectAlign;
-        ASSERT_NE(window, nullptr);
-    }
-
     Geometry* object(const char* name, const Vector& position) {
         Geometry* g = addGeometry(QString::fromLatin1(name), nullptr);
         g->Transformation()->SetPosition(position);
@@ -41,12 +34,7 @@ protected:
     static Vector position(const Geometry* g) { return g->Transformation()->Position(); }
     void select(const std::vector<Geometry*>& objects) { scene()->SetSelectedGeometries(objects); }
 
-    template <class W = QWidget>
-    W* widget(const char* name) {
-        W* w = window->findChild<W*>(QString::fromLatin1(name));
-        EXPECT_NE(w, nullptr) << name;
-        return w;
-    }
+    // Presses the button of that object name, of whatever kind, through its click().
     void click(const char* name) {
         if (auto* button = widget<QAbstractButton>(name)) button->click();
     }
@@ -60,8 +48,6 @@ protected:
 
     int redraws() { return kernel()->ViewPort()->RedrawCount(); }
     int refreshes() { return kernel()->Interface()->RefreshCount(); }
-
-    ObjectAlign* window = nullptr;
 };
 
 // ---------------------------------------------------------------------------------------
@@ -197,8 +183,7 @@ TEST_F(ObjectAlignTest, ReopenedWindowHasNoTarget) {
     EXPECT_EQ(ObjectAlign::sObjectAlign, nullptr);
     EXPECT_TRUE(scene()->Contains(anchor));
 
-    showObjectAlign();
-    window = ObjectAlign::sObjectAlign;
+    open();
     ASSERT_NE(window, nullptr);
     EXPECT_EQ(window->refObject, nullptr);
     EXPECT_EQ(label()->text(), kNoTarget);

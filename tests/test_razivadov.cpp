@@ -1,9 +1,8 @@
 // The RaziVadov window as a user drives it: its form, the operand pickers, and the
 // DoviDuvi and VuviVodu buttons with their checks, messages, names and effects on the scene.
-#include "host_fixture.h"
+#include "razivadov_window.h"
 
 #include "primitives.h"
-#include "razivadov.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -21,25 +20,9 @@ using mudbox::Vector;
 
 namespace {
 
-class RaziVadovWindowTest : public HostTest {
+class RaziVadovWindowTest : public RaziVadovTest {
 protected:
-    void SetUp() override {
-        HostTest::SetUp();
-        showRaziVadov();
-        window = RaziVadov::sRaziVadov;
-        ASSERT_NE(window, nullptr);
-    }
-
-    template <class Widget>
-    Widget* widget(const QString& name) {
-        auto* found = window->findChild<Widget*>(name);
-        EXPECT_NE(found, nullptr) << name.toStdString();
-        return found;
-    }
-    QLabel* label(const char* name) { return widget<QLabel>(QString::fromLatin1(name)); }
-    void click(const char* name) { QTest::mouseClick(widget<QPushButton>(QString::fromLatin1(name)), Qt::LeftButton); }
-    void setDensity(int level) { widget<QSpinBox>(QStringLiteral("spin_density"))->setValue(level); }
-    void setReplace(bool replace) { widget<QCheckBox>(QStringLiteral("chk_replace"))->setChecked(replace); }
+    QLabel* label(const char* name) { return widget<QLabel>(name); }
 
     Geometry* addCube(const QString& name, Vector position = Vector(), float size = 10.0f) {
         Geometry* cube = hostapp::addObject(*scene(), name, hostapp::createCube(*scene(), size, true));
@@ -49,27 +32,12 @@ protected:
     Geometry* addOpenGrid(const QString& name) {
         return hostapp::addObject(*scene(), name, hostapp::createGrid(*scene(), 10.0f, 2, true));
     }
-    void pickA(Geometry* g) {
-        scene()->SetSelectedGeometries({g});
-        click("btn_add_obj_A");
-    }
-    void pickB(Geometry* g) {
-        scene()->SetSelectedGeometries({g});
-        click("btn_add_obj_B");
-    }
     void expectOperand(const char* labelName, Geometry* expected, Geometry* operand) {
         EXPECT_EQ(operand, expected);
         QLabel* name = label(labelName);
         EXPECT_EQ(name->isEnabled(), expected != nullptr);
         EXPECT_EQ(name->text(), expected ? expected->Name() : QStringLiteral("Add an object"));
     }
-    QStringList sceneNames() {
-        QStringList names;
-        for (unsigned int i = 0; i < scene()->GeometryCount(); ++i) names << scene()->Geometry(i)->Name();
-        return names;
-    }
-
-    RaziVadov* window = nullptr;
 };
 
 }  // namespace
@@ -273,8 +241,7 @@ TEST_F(RaziVadovWindowTest, ReopenedWindowStartsAtTheDefaultsWithoutOperands) {
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_EQ(RaziVadov::sRaziVadov, nullptr);
 
-    showRaziVadov();
-    window = RaziVadov::sRaziVadov;
+    open();
     ASSERT_NE(window, nullptr);
     EXPECT_EQ(widget<QSpinBox>(QStringLiteral("spin_density"))->value(), 1);
     expectOperand("lbl_obj_A_name", nullptr, window->refObjectA);

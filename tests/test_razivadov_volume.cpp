@@ -1,18 +1,13 @@
 // Level-set remeshing and Booleans of the RaziVadov window, checked as geometry: where the
 // new surfaces lie, what they enclose, how they are wound and centred.
-#include "host_fixture.h"
+#include "razivadov_window.h"
+#include "scene_checks.h"
 
 #include "primitives.h"
-#include "razivadov.h"
 #include "ui_RaziVadovForm.h"
 
 #include <openvdb/tools/LevelSetSphere.h>
 #include <openvdb/tools/VolumeToMesh.h>
-
-#include <QCheckBox>
-#include <QPushButton>
-#include <QSpinBox>
-#include <QTest>
 
 #include <algorithm>
 #include <cmath>
@@ -24,54 +19,8 @@ namespace {
 
 constexpr double kPi = 3.14159265358979323846;
 
-std::vector<Vector> worldVertices(const Geometry& geometry) {
-    std::vector<Vector> world;
-    const mudbox::Mesh* mesh = geometry.ActiveLevel();
-    for (unsigned int v = 0; v < mesh->VertexCount(); ++v)
-        world.push_back(geometry.Transformation()->LocalToWorld(mesh->VertexPosition(v)));
-    return world;
-}
-
-// The volume enclosed by the geometry's world-space surface, positive when its faces run
-// counter-clockwise seen from outside (quads split along their first diagonal).
-double enclosedVolume(const Geometry& geometry) {
-    const mudbox::Mesh* mesh = geometry.ActiveLevel();
-    const std::vector<Vector> world = worldVertices(geometry);
-    auto tetra = [&](unsigned int a, unsigned int b, unsigned int c) {
-        const Vector& p = world[a];
-        const Vector& q = world[b];
-        const Vector& r = world[c];
-        return (double(p.x) * (double(q.y) * r.z - double(q.z) * r.y) - double(p.y) * (double(q.x) * r.z - double(q.z) * r.x) +
-                double(p.z) * (double(q.x) * r.y - double(q.y) * r.x)) / 6.0;
-    };
-    double volume = 0.0;
-    for (unsigned int f = 0; f < mesh->FaceCount(); ++f) {
-        volume += tetra(mesh->FaceVertexIndex(f, 0), mesh->FaceVertexIndex(f, 1), mesh->FaceVertexIndex(f, 2));
-        if (mesh->SideCount() == 4)
-            volume += tetra(mesh->FaceVertexIndex(f, 0), mesh->FaceVertexIndex(f, 2), mesh->FaceVertexIndex(f, 3));
-    }
-    return volume;
-}
-
-class RaziVadovVolumeTest : public HostTest {
+class RaziVadovVolumeTest : public RaziVadovTest {
 protected:
-    void SetUp() override {
-        HostTest::SetUp();
-        showRaziVadov();
-        window = RaziVadov::sRaziVadov;
-        ASSERT_NE(window, nullptr);
-    }
-
-    template <class Widget>
-    Widget* widget(const char* name) {
-        auto* found = window->findChild<Widget*>(QString::fromLatin1(name));
-        EXPECT_NE(found, nullptr) << name;
-        return found;
-    }
-    void click(const char* name) { QTest::mouseClick(widget<QPushButton>(name), Qt::LeftButton); }
-    void setDensity(int level) { widget<QSpinBox>("spin_density")->setValue(level); }
-    void setReplace(bool replace) { widget<QCheckBox>("chk_replace")->setChecked(replace); }
-
     Geometry* addSphere(const QString& name, float radius, bool quads) {
         return hostapp::addObject(*scene(), name, hostapp::createSphere(*scene(), radius, 64, quads));
     }
@@ -80,14 +29,6 @@ protected:
         cube->Transformation()->SetPosition(position);
         return cube;
     }
-    void pick(Geometry* a, Geometry* b) {
-        scene()->SetSelectedGeometries({a});
-        click("btn_add_obj_A");
-        scene()->SetSelectedGeometries({b});
-        click("btn_add_obj_B");
-    }
-
-    RaziVadov* window = nullptr;
 };
 
 }  // namespace
@@ -143,7 +84,7 @@ TEST_F(RaziVadovVolumeTest, GridToGeoCentresTheSurfaceAndReversesEveryQuad) {
 
     // Placed at its centre, the reversed quads face outward: the volume is positive.
     geometry->Transformation()->SetPosition(centre);
-    EXPECT_NEAR(enclosedVolume(*geometry), 4.0 / 3.0 * kPi * 27.0, 0.02 * 4.0 / 3.0 * kPi * 27.0);
+    EXPECT_NEAR(worldSignedVolume(*geometry), 4.0 / 3.0 * kPi * 27.0, 0.02 * 4.0 / 3.0 * kPi * 27.0);
     EXPECT_TRUE(hostapp::isClosed(*mesh));
 }
 
@@ -172,9 +113,9 @@ TEST_F(RaziVadovVolumeTest, DoviDuviOfASphereLiesOnTheSphereAndKeepsItsVolume) {
         const mudbox::Mesh* mesh = result->ActiveLevel();
         EXPECT_EQ(mesh->Type(), mudbox::Topology::typeQuadric);
         EXPECT_TRUE(hostapp::isClosed(*mesh));
-        for (const Vector& p : worldVertices(*result)) ASSERT_NEAR(p.Length(), 10.0f, 0.5f) << p.x << " " << p.y << " " << p.z;
+        for (const Vector& p : hostapp::worldPositions(*result)) ASSERT_NEAR(p.Length(), 10.0f, 0.5f) << p.x << " " << p.y << " " << p.z;
         const double exact = 4.0 / 3.0 * kPi * 1000.0;
-        EXPECT_NEAR(enclosedVolume(*result), exact, 0.02 * exact);
+        EXPECT_NEAR(worldSignedVolume(*result), exact, 0.02 * exact);
         scene()->RemoveGeometry(result);
     }
 }
@@ -193,13 +134,13 @@ TEST_F(RaziVadovVolumeTest, DoviDuviSamplesAMovedTurnedAndScaledObjectWhereItSta
     // back there, it is within a voxel of a face (a voxel of 0.5 stretches to at most 1.0
     // along the halved axis).
     const mudbox::Matrix toLocal = box->Transformation()->WorldToLocalMatrix();
-    for (const Vector& p : worldVertices(*result)) {
+    for (const Vector& p : hostapp::worldPositions(*result)) {
         const Vector q = toLocal.Transform(p);
         const float outside = std::max({std::fabs(q.x), std::fabs(q.y), std::fabs(q.z)}) - 5.0f;
         ASSERT_LT(std::fabs(outside), 1.0f) << q.x << " " << q.y << " " << q.z;
     }
-    EXPECT_NEAR(enclosedVolume(*result), 1000.0, 0.05 * 1000.0);
-    EXPECT_NEAR(enclosedVolume(*box), 1000.0, 1e-3);
+    EXPECT_NEAR(worldSignedVolume(*result), 1000.0, 0.05 * 1000.0);
+    EXPECT_NEAR(worldSignedVolume(*box), 1000.0, 1e-3);
 }
 
 // ---------------------------------------------------------------------------------------
@@ -254,7 +195,7 @@ TEST_F(RaziVadovVolumeTest, BooleansOfTwoCubesEncloseTheExactVolumes) {
             Geometry* result = scene()->ActiveGeometry();
             ASSERT_NE(result, a);
             EXPECT_TRUE(hostapp::isClosed(*result->ActiveLevel()));
-            EXPECT_NEAR(enclosedVolume(*result), c.exact, c.sharpEdges * h * h);
+            EXPECT_NEAR(worldSignedVolume(*result), c.exact, c.sharpEdges * h * h);
             scene()->RemoveGeometry(result);
         }
     }

@@ -1,16 +1,13 @@
 // "ZuvaRoz with Curve" as a user drives it: the checks and their messages, the names of
 // the cut and of the split parts, what the cut and the split leave in the scene (as closed
 // volumes), the mirror images, and that no temporary cutter is ever left behind.
-#include "host_fixture.h"
+#include "razivadov_window.h"
+#include "scene_checks.h"
 
 #include "primitives.h"
-#include "razivadov.h"
 
 #include <QCheckBox>
 #include <QComboBox>
-#include <QPushButton>
-#include <QSpinBox>
-#include <QTest>
 
 #include <algorithm>
 #include <cmath>
@@ -23,39 +20,18 @@ using mudbox::Vector;
 namespace {
 
 // The volume enclosed by the geometry's world-space surface, whatever way its faces are
-// wound (quads split along their first diagonal).
-double enclosedVolume(const Geometry& geometry) {
-    const mudbox::Mesh* mesh = geometry.ActiveLevel();
-    const std::vector<Vector> world = hostapp::worldPositions(geometry);
-    auto tetra = [&](unsigned int a, unsigned int b, unsigned int c) {
-        const Vector& p = world[a];
-        const Vector& q = world[b];
-        const Vector& r = world[c];
-        return (double(p.x) * (double(q.y) * r.z - double(q.z) * r.y) -
-                double(p.y) * (double(q.x) * r.z - double(q.z) * r.x) +
-                double(p.z) * (double(q.x) * r.y - double(q.y) * r.x)) / 6.0;
-    };
-    double volume = 0.0;
-    for (unsigned int f = 0; f < mesh->FaceCount(); ++f) {
-        volume += tetra(mesh->FaceVertexIndex(f, 0), mesh->FaceVertexIndex(f, 1), mesh->FaceVertexIndex(f, 2));
-        if (mesh->SideCount() == 4)
-            volume += tetra(mesh->FaceVertexIndex(f, 0), mesh->FaceVertexIndex(f, 2), mesh->FaceVertexIndex(f, 3));
-    }
-    return std::fabs(volume);
-}
+// wound.
+double enclosedVolume(const Geometry& geometry) { return std::fabs(worldSignedVolume(geometry)); }
 
 // A rectangle in world x and y, in the order of its corners.
 struct Rect {
     float x0, y0, x1, y1;
 };
 
-class ZuvaRozTest : public HostTest {
+class ZuvaRozTest : public RaziVadovTest {
 protected:
     void SetUp() override {
-        HostTest::SetUp();
-        showRaziVadov();
-        window = RaziVadov::sRaziVadov;
-        ASSERT_NE(window, nullptr);
+        ASSERT_NO_FATAL_FAILURE(RaziVadovTest::SetUp());
         // Orthographic, looking down -Z: the view's side axis is +X and its up axis +Y.
         camera = scene()->ActiveCamera();
         camera->LookAt(Vector(0, 0, 100), Vector(0, 0, 0));
@@ -64,15 +40,9 @@ protected:
         camera->SetAspectRatio(1.5f);
     }
 
-    template <class Widget>
-    Widget* widget(const char* name) {
-        auto* found = window->findChild<Widget*>(QString::fromLatin1(name));
-        EXPECT_NE(found, nullptr) << name;
-        return found;
-    }
     void settings(int density, bool replace, const char* mirror, bool split) {
-        widget<QSpinBox>("spin_density")->setValue(density);
-        widget<QCheckBox>("chk_replace")->setChecked(replace);
+        setDensity(density);
+        setReplace(replace);
         widget<QComboBox>("cbo_zuvaroz_mirror")->setCurrentText(QString::fromLatin1(mirror));
         widget<QCheckBox>("chk_zuvaroz_split")->setChecked(split);
     }
@@ -80,7 +50,7 @@ protected:
     // Clicks "ZuvaRoz with Curve"; whatever happened, no unnamed (temporary) geometry may
     // be left in the scene.
     void zuvaRoz() {
-        QTest::mouseClick(widget<QPushButton>("btn_zuvaroz"), Qt::LeftButton);
+        click("btn_zuvaroz");
         for (unsigned int i = 0; i < scene()->GeometryCount(); ++i)
             EXPECT_FALSE(scene()->Geometry(i)->Name().isEmpty()) << "a temporary geometry stayed in the scene";
     }
@@ -109,14 +79,28 @@ protected:
         scene()->SetSelectedCurves({viewCurve(corners)});
     }
 
-    QStringList sceneNames() {
-        QStringList names;
-        for (unsigned int i = 0; i < scene()->GeometryCount(); ++i) names << scene()->Geometry(i)->Name();
-        return names;
-    }
     Geometry* named(const QString& name) { return hostapp::findGeometry(*scene(), name); }
 
-    RaziVadov* window = nullptr;
+    // Removes every geometry from the scene.
+    void clearScene() {
+        while (scene()->GeometryCount() > 0) scene()->RemoveGeometry(scene()->Geometry(0));
+    }
+
+    // Clicks "ZuvaRoz with Curve", which must show no message, and returns the geometry of
+    // that name, which must be in the scene and closed; null when there was a message or no
+    // such geometry.
+    Geometry* zuvaRozLeavingClosed(const QString& name) {
+        Geometry* result = nullptr;
+        [&] {
+            zuvaRoz();
+            ASSERT_EQ(messageTexts(), QStringList());
+            result = named(name);
+            ASSERT_NE(result, nullptr);
+            EXPECT_TRUE(isGeoClosed(*result));
+        }();
+        return result;
+    }
+
     mudbox::Camera* camera = nullptr;
 };
 
@@ -182,7 +166,7 @@ TEST_F(ZuvaRozTest, ChecksRunInOrderAndARefusedClickChangesNothing) {
     settings(4, false, "XY", true);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.situation);
-        while (scene()->GeometryCount() > 0) scene()->RemoveGeometry(scene()->Geometry(0));
+        clearScene();
         scene()->SetSelectedCurves({});
         kernel()->Interface()->ClearMessageLog();
         c.setUp();
@@ -221,7 +205,7 @@ TEST_F(ZuvaRozTest, CutAndSplitAreNamedAndCommittedAsTheSettingsSay) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(QStringLiteral("%1 replace %2 split %3").arg(c.source).arg(c.replace).arg(c.split).toStdString());
-        while (scene()->GeometryCount() > 0) scene()->RemoveGeometry(scene()->Geometry(0));
+        clearScene();
         kernel()->ClearHistory();
         Geometry* source = addCube(QString::fromLatin1(c.source));
         drawRect({-15, -15, 0, 15});
@@ -257,16 +241,13 @@ TEST_F(ZuvaRozTest, CuttingTheLeftHalfLeavesAClosedRightHalf) {
     const Vector at(4, -2, 3);
     for (const bool clockwise : {false, true}) {
         SCOPED_TRACE(clockwise ? "clockwise outline" : "counter-clockwise outline");
-        while (scene()->GeometryCount() > 0) scene()->RemoveGeometry(scene()->Geometry(0));
+        clearScene();
         addCube(QStringLiteral("Cube"), at);
         drawRect({at.x - 15, at.y - 15, at.x, at.y + 15}, clockwise);
         settings(5, true, "None", false);
 
-        zuvaRoz();
-        ASSERT_EQ(messageTexts(), QStringList());
-        Geometry* cut = named(QStringLiteral("Cube"));
+        Geometry* cut = zuvaRozLeavingClosed(QStringLiteral("Cube"));
         ASSERT_NE(cut, nullptr);
-        EXPECT_TRUE(isGeoClosed(*cut));
         EXPECT_NEAR(enclosedVolume(*cut), 10.0 * 20.0 * 20.0, 0.02 * 4000.0);
         const mudbox::AxisAlignedBoundingBox box = cut->WorldBoundingBox();
         EXPECT_NEAR(box.m_vStart.x, at.x, 0.5f);
@@ -316,16 +297,13 @@ TEST_F(ZuvaRozTest, MirrorImagesCutHolesSymmetricAboutTheObjectsCentre) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.mirror);
-        while (scene()->GeometryCount() > 0) scene()->RemoveGeometry(scene()->Geometry(0));
+        clearScene();
         addCube(QStringLiteral("Cube"), at);
         drawRect({at.x + 3, at.y + 3, at.x + 7, at.y + 7});
         settings(5, true, c.mirror, false);
 
-        zuvaRoz();
-        ASSERT_EQ(messageTexts(), QStringList());
-        Geometry* cut = named(QStringLiteral("Cube"));
+        Geometry* cut = zuvaRozLeavingClosed(QStringLiteral("Cube"));
         ASSERT_NE(cut, nullptr);
-        EXPECT_TRUE(isGeoClosed(*cut));
 
         // The walls of a hole are surface points inside the cube's depth within the square.
         int holeCount = 0;
@@ -422,17 +400,14 @@ TEST_F(ZuvaRozTest, HandDrawnOutlinesCutTheHoleTheyEnclose) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        while (scene()->GeometryCount() > 0) scene()->RemoveGeometry(scene()->Geometry(0));
+        clearScene();
         kernel()->Interface()->ClearMessageLog();
         addCube(QStringLiteral("Cube"));
         scene()->SetSelectedCurves({viewCurve(c.outline)});
         settings(5, true, "None", false);
 
-        zuvaRoz();
-        ASSERT_EQ(messageTexts(), QStringList());
-        Geometry* cut = named(QStringLiteral("Cube"));
+        Geometry* cut = zuvaRozLeavingClosed(QStringLiteral("Cube"));
         ASSERT_NE(cut, nullptr);
-        EXPECT_TRUE(isGeoClosed(*cut));
         EXPECT_NEAR(enclosedVolume(*cut), 8000.0 - c.hole * 20.0, 0.02 * 8000.0);
     }
 }

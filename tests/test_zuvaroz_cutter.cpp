@@ -1,9 +1,8 @@
 // ZuvaRoz's cutter and mirroring: the prism built from a view curve (its vertices, faces
 // and depths) and the mirror images of points and meshes through the camera's planes.
-#include "host_fixture.h"
+#include "razivadov_window.h"
 
 #include "primitives.h"
-#include "razivadov.h"
 
 #include <cmath>
 #include <vector>
@@ -32,13 +31,10 @@ void expectNear(const Vector& actual, const Vector& expected, float tolerance) {
     EXPECT_NEAR(actual.z, expected.z, tolerance);
 }
 
-class ZuvaRozCutterTest : public HostTest {
+class ZuvaRozCutterTest : public RaziVadovTest {
 protected:
     void SetUp() override {
-        HostTest::SetUp();
-        showRaziVadov();
-        window = RaziVadov::sRaziVadov;
-        ASSERT_NE(window, nullptr);
+        ASSERT_NO_FATAL_FAILURE(RaziVadovTest::SetUp());
         camera = scene()->ActiveCamera();
     }
 
@@ -65,7 +61,6 @@ protected:
         return camera->WorldToScreen(box.Center() + camera->ViewAxis() * (along * size)).z;
     }
 
-    RaziVadov* window = nullptr;
     mudbox::Camera* camera = nullptr;
 };
 

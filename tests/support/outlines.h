@@ -1,0 +1,58 @@
+// Large outlines for the outline triangulator (src/earcut.h), shared by its tests and its
+// benchmark: a noisy circle (many short edges, nearly convex) and a thick spiral (deeply
+// concave, a long thin band). Header-only, so the benchmark needs no test library.
+#pragma once
+
+#include "earcut.h"
+
+#include <cmath>
+#include <cstdint>
+
+namespace sample_outlines {
+
+constexpr double kPi = 3.14159265358979323846;
+
+// Deterministic noise in [-1, 1], independent of the standard library.
+class Noise {
+public:
+    double next() {
+        state_ = state_ * 6364136223846793005ull + 1442695040888963407ull;
+        return static_cast<double>(state_ >> 11) / static_cast<double>(1ull << 52) - 1.0;
+    }
+
+private:
+    uint64_t state_ = 0x9E3779B97F4A7C15ull;
+};
+
+// n points round a circle of radius 100, each moved in or out by up to 5%.
+inline mapbox::Ring noisyCircle(int64_t n) {
+    Noise noise;
+    mapbox::Ring ring;
+    ring.reserve(static_cast<std::size_t>(n));
+    for (int64_t k = 0; k < n; ++k) {
+        const double t = 2 * kPi * k / n;
+        const double r = 100 * (1 + 0.05 * noise.next());
+        ring.push_back({r * std::cos(t), r * std::sin(t)});
+    }
+    return ring;
+}
+
+// A band wound `turns` times around the origin: outer edge out, inner edge back, each of
+// `pointsPerSide` points. The band (5 wide) is narrower than the pitch (10), so it never
+// touches itself.
+inline mapbox::Ring spiral(int64_t pointsPerSide, double turns) {
+    mapbox::Ring outer;
+    mapbox::Ring inner;
+    outer.reserve(static_cast<std::size_t>(2 * pointsPerSide));
+    inner.reserve(static_cast<std::size_t>(pointsPerSide));
+    for (int64_t k = 0; k < pointsPerSide; ++k) {
+        const double t = 2 * kPi * turns * k / (pointsPerSide - 1);
+        const double r = 10 + 10 * t / (2 * kPi);
+        outer.push_back({(r + 5) * std::cos(t), (r + 5) * std::sin(t)});
+        inner.push_back({r * std::cos(t), r * std::sin(t)});
+    }
+    outer.insert(outer.end(), inner.rbegin(), inner.rend());
+    return outer;
+}
+
+}  // namespace sample_outlines
