@@ -318,15 +318,9 @@ void CurveSweep::taperSweepPoints(Store<SweepPoint>& points) {
 // ---- The sweep
 
 void CurveSweep::sweepCurve() {
-    mudbox::Scene* scene = mudbox::Kernel()->Scene();
-    const QString selectCurve = QStringLiteral("Please select 1 mesh curve.");
-    if (scene->SelectedCurveCount() != 1) {
-        showError(selectCurve);
-        return;
-    }
-    const auto* curve = mudbox::node_cast<mudbox::MudboxCurve>(scene->SelectedCurve(0));
-    if (!curve || curve->CurveType() != 0) {
-        showError(selectCurve);
+    const mudbox::MudboxCurve* curve = getSelectedCurve(0);
+    if (!curve) {
+        showError(QStringLiteral("Please select 1 mesh curve."));
         return;
     }
     for (unsigned int i = 0; i < curve->PointCount(); ++i) {

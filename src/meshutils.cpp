@@ -82,6 +82,13 @@ Vector getCatmullRomPoint(Vector p0, Vector p1, Vector p2, Vector p3, float alph
     return result;
 }
 
+const mudbox::MudboxCurve* getSelectedCurve(int curveType) {
+    const mudbox::Scene* scene = mudbox::Kernel()->Scene();
+    if (scene->SelectedCurveCount() != 1) return nullptr;
+    const auto* curve = mudbox::node_cast<mudbox::MudboxCurve>(scene->SelectedCurve(0));
+    return curve && curve->CurveType() == curveType ? curve : nullptr;
+}
+
 Vector toWorld(const mudbox::Matrix& m, const Vector& p) {
     Vector w;
     for (int c = 0; c < 3; ++c) w[c] = ((p.x * m.m[0][c] + p.y * m.m[1][c]) + p.z * m.m[2][c]) + m.m[3][c];

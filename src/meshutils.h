@@ -49,6 +49,10 @@ mudbox::Vector getCatmullRomPoint(mudbox::Vector p0, mudbox::Vector p1, mudbox::
 // (0, 0, 0) without vertices or without a level.
 mudbox::Vector getWorldSpaceCenter(const mudbox::Geometry& geometry);
 
+// The selected curve when exactly one curve is selected and it is of the given type
+// (0 drawn on a mesh, 1 drawn in the view); null otherwise.
+const mudbox::MudboxCurve* getSelectedCurve(int curveType);
+
 // The world position of a local point by the row-vector convention of the host's
 // matrices, evaluated as ((x*row0 + y*row1) + z*row2) + row3.
 mudbox::Vector toWorld(const mudbox::Matrix& m, const mudbox::Vector& p);

@@ -202,11 +202,20 @@ bool RaziVadov::hasFinitePositions(const mudbox::Geometry& geometry) {
     return true;
 }
 
-namespace {
-
-const QString kNotFinite = QStringLiteral("Geometry must have finite vertex positions to process.");
-
-}  // namespace
+bool RaziVadov::checkVolumeSources(std::initializer_list<const mudbox::Geometry*> sources) {
+    for (const mudbox::Geometry* source : sources)
+        if (!isGeoClosed(*source)) {
+            showError(QStringLiteral("Geometry must be closed to process."));
+            return false;
+        }
+    // Positions that are not numbers would be dropped silently by the volume library.
+    for (const mudbox::Geometry* source : sources)
+        if (!hasFinitePositions(*source)) {
+            showError(QStringLiteral("Geometry must have finite vertex positions to process."));
+            return false;
+        }
+    return true;
+}
 
 // ---------------------------------------------------------------------------------------
 // DoviDuvi and VuviVodu
@@ -219,14 +228,7 @@ void RaziVadov::doDoviDuvi() {
         showError(QStringLiteral("Please select 1 object to DoviDuvi."));
         return;
     }
-    if (!isGeoClosed(*source)) {
-        showError(QStringLiteral("Geometry must be closed to process."));
-        return;
-    }
-    if (!hasFinitePositions(*source)) {
-        showError(kNotFinite);
-        return;
-    }
+    if (!checkVolumeSources({source})) return;
 
     const QString name = resultName(*source, QStringLiteral("-doviduvi"), settings.replace);
     const openvdb::math::Transform::Ptr transform = createGridTransform(settings.voxelSize);
@@ -261,14 +263,7 @@ void RaziVadov::doBoolean(BoolType type) {
         showError(QStringLiteral("Please add 2 different objects."));
         return;
     }
-    if (!isGeoClosed(*a) || !isGeoClosed(*b)) {
-        showError(QStringLiteral("Geometry must be closed to process."));
-        return;
-    }
-    if (!hasFinitePositions(*a) || !hasFinitePositions(*b)) {
-        showError(kNotFinite);
-        return;
-    }
+    if (!checkVolumeSources({a, b})) return;
 
     const QString name = resultName(*a, QStringLiteral("-boolean"), settings.replace);
     const openvdb::math::Transform::Ptr transform = createGridTransform(settings.voxelSize);

@@ -20,6 +20,7 @@
 #include <QList>
 #include <QString>
 
+#include <initializer_list>
 #include <new>
 
 class Ui_RaziVadovForm;
@@ -91,6 +92,10 @@ public:
     // True when every vertex of the geometry's current level lies at a finite world
     // position; the volume library would silently drop the faces of any other vertex.
     static bool hasFinitePositions(const mudbox::Geometry& geometry);
+    // The checks every volume action makes of its sources, in this order: all closed
+    // ("Geometry must be closed to process."), then all positions finite. Shows the
+    // message of the first that fails and returns false.
+    static bool checkVolumeSources(std::initializer_list<const mudbox::Geometry*> sources);
 };
 
 template <class Work>

@@ -193,23 +193,11 @@ void RaziVadov::doZuvaRoz() {
         showError(QStringLiteral("Please select 1 object to ZuvaRoz."));
         return;
     }
-    if (!isGeoClosed(*object)) {
-        showError(QStringLiteral("Geometry must be closed to process."));
-        return;
-    }
-    if (!hasFinitePositions(*object)) {
-        showError(QStringLiteral("Geometry must have finite vertex positions to process."));
-        return;
-    }
+    if (!checkVolumeSources({object})) return;
 
-    const QString viewCurve = QStringLiteral("Please select 1 view curve.");
-    if (scene->SelectedCurveCount() != 1) {
-        showError(viewCurve);
-        return;
-    }
-    const auto* curve = mudbox::node_cast<mudbox::MudboxCurve>(scene->SelectedCurve(0));
-    if (!curve || curve->CurveType() != 1) {
-        showError(viewCurve);
+    const mudbox::MudboxCurve* curve = getSelectedCurve(1);
+    if (!curve) {
+        showError(QStringLiteral("Please select 1 view curve."));
         return;
     }
     QList<Vector> points;
