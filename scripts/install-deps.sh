@@ -5,11 +5,11 @@ set -euo pipefail
 
 packages=(
   build-essential cmake pkg-config
-  qtbase5-dev qtbase5-dev-tools libqt5opengl5-dev
+  qtbase5-dev qtbase5-dev-tools
   libopenvdb-dev libtbb-dev libblosc-dev libboost-iostreams-dev libimath-dev
   libassimp-dev
   libgtest-dev libgmock-dev libbenchmark-dev
-  xvfb xauth fonts-dejavu-core
+  fonts-dejavu-core
 )
 
 missing=()
