@@ -59,8 +59,9 @@ void run(benchmark::State& state, Step step) {
         mudbox::Mesh* copy = step == Thicken ? MeshExtract::duplicateSelectedFaces() : nullptr;
         state.ResumeTiming();
 
+        // The result is read below, so nothing needs to keep it alive here; GCC 12 with the
+        // sanitizers loses a pointer handed to benchmark::DoNotOptimize.
         mudbox::Mesh* result = step == Copy ? MeshExtract::duplicateSelectedFaces() : MeshExtract::thickenMesh(copy, 0.5f);
-        benchmark::DoNotOptimize(result);
 
         state.PauseTiming();
         hostSeconds += hostBuildSeconds(*result);
