@@ -74,15 +74,6 @@ void clearOperand(mudbox::Geometry*& operand, QLabel* label) {
     operand = nullptr;
 }
 
-// True when the geometry is one of the scene's objects. Only the pointers are compared: an
-// operand that has left the scene is never dereferenced here.
-bool isInScene(const mudbox::Geometry* geometry) {
-    const mudbox::Scene* scene = mudbox::Kernel()->Scene();
-    for (unsigned int i = 0; i < scene->GeometryCount(); ++i)
-        if (scene->Geometry(i) == geometry) return true;
-    return false;
-}
-
 }  // namespace
 
 void RaziVadov::addRefObjectA() { pickOperand(refObjectA, ui->lbl_obj_A_name); }
@@ -250,8 +241,8 @@ void RaziVadov::doBoolean(BoolType type) {
     const ActionSettings settings = readActionSettings();
 
     // An operand that has left the scene since it was picked counts as not chosen.
-    if (refObjectA && !isInScene(refObjectA)) clearRefObjectA();
-    if (refObjectB && !isInScene(refObjectB)) clearRefObjectB();
+    if (refObjectA && !mudbox::Kernel()->Scene()->Contains(refObjectA)) clearRefObjectA();
+    if (refObjectB && !mudbox::Kernel()->Scene()->Contains(refObjectB)) clearRefObjectB();
 
     mudbox::Geometry* a = refObjectA;
     mudbox::Geometry* b = refObjectB;
