@@ -6,6 +6,7 @@
 #include "primitives.h"
 #include "render.h"
 #include "scenario.h"
+#include "scenarioreport.h"
 
 #include <gtest/gtest.h>
 

@@ -6,6 +6,7 @@
 #include "hostwindow.h"
 #include "pluginloader.h"
 #include "scenario.h"
+#include "scenarioreport.h"
 
 #include <mudbox/mudbox.h>
 

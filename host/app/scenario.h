@@ -17,26 +17,12 @@
 #pragma once
 
 #include <QJsonObject>
-#include <QList>
 #include <QString>
 
 #include <functional>
 #include <vector>
 
-class QWidget;
-
 namespace hostapp {
-
-class PluginLoader;
-
-// The plug-in's open windows: the windows among the application's top-level widgets (the
-// children of the kernel's main window that are windows among them), the main window left
-// out, sorted by title. Hidden ones only on request.
-QList<QWidget*> pluginWindows(bool includeHidden = false);
-
-// The report of a run: the plug-in record (when given), the menu items, the message log,
-// every geometry of the scene, every open plug-in window, the undo and redo counts.
-QJsonObject sceneReport(const PluginLoader* plugin = nullptr);
 
 class ScenarioRunner {
 public:
