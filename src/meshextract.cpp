@@ -85,6 +85,14 @@ private:
     std::vector<uint64_t> m_keys;
 };
 
+// Whether two of the face's corners name the same vertex.
+bool hasRepeatedCorner(const unsigned int* corners, unsigned int sides) {
+    for (unsigned int i = 0; i + 1 < sides; ++i)
+        for (unsigned int j = i + 1; j < sides; ++j)
+            if (corners[i] == corners[j]) return true;
+    return false;
+}
+
 // Which sides of which faces lie on an open border, one flag per side in face order.
 // Quads follow the host's adjacency; a triangle's edge from p to q is open when no face
 // of the mesh, this one included, runs from q to p.
@@ -154,8 +162,10 @@ mudbox::Mesh* MeshExtract::duplicateSelectedFaces() {
     }
 
     // Face pass: the selected faces of each source in turn, their corners renumbered, the
-    // winding kept. A corner whose vertex carries no selection flag takes that vertex as
-    // well, after all flagged ones, so that the copy refers only to vertices it holds.
+    // winding kept. A face with a repeated corner bounds no area and is left out: its
+    // folded sides would leave the shell open. A corner whose vertex carries no selection
+    // flag takes that vertex as well, after all flagged ones, so that the copy refers only
+    // to vertices it holds.
     std::vector<unsigned int> corners;
     bool valid = true;
     for (unsigned int s = 0; s < sources.size() && valid; ++s) {
@@ -164,20 +174,25 @@ mudbox::Mesh* MeshExtract::duplicateSelectedFaces() {
         const unsigned int vertexCount = level.VertexCount();
         for (unsigned int f = 0; f < faceCount && valid; ++f) {
             if (!level.IsFaceSelected(f)) continue;
+            unsigned int face[4];
             for (unsigned int c = 0; c < sides; ++c) {
-                const unsigned int vertex = level.FaceVertexIndex(f, c);
-                if (vertex >= vertexCount) {
-                    valid = false;
-                    break;
-                }
-                int& index = newIndex[s][vertex];
+                face[c] = level.FaceVertexIndex(f, c);
+                valid = valid && face[c] < vertexCount;
+            }
+            if (!valid || hasRepeatedCorner(face, sides)) continue;
+            for (unsigned int c = 0; c < sides; ++c) {
+                int& index = newIndex[s][face[c]];
                 if (index < 0) {
                     index = static_cast<int>(taken.size());
-                    taken.push_back(VertexSource{s, vertex});
+                    taken.push_back(VertexSource{s, face[c]});
                 }
                 corners.push_back(static_cast<unsigned int>(index));
             }
         }
+    }
+    if (valid && corners.empty()) {
+        showError(QStringLiteral("Please select some faces to extract."));
+        return nullptr;
     }
 
     // World positions of the taken vertices, in their new order.

@@ -23,8 +23,9 @@ public:
     void extractMesh();
 
     // A new mesh, in world space, of the selected faces of every geometry of the scene and
-    // of the vertices the host flags as selected; attached to no geometry. Null, after a
-    // message, when there is nothing to copy or the selection mixes quads and triangles.
+    // of the vertices the host flags as selected; attached to no geometry. Faces with a
+    // repeated corner bound no area and are left out. Null, after a message, when there is
+    // nothing to copy or the selection mixes quads and triangles.
     static mudbox::Mesh* duplicateSelectedFaces();
 
     // A new closed shell around the surface: the surface moved along its vertex normals

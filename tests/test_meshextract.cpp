@@ -193,6 +193,57 @@ TEST_F(MeshExtractCopy, InvalidSelectedVerticesAreRefused) {
     }
 }
 
+TEST_F(MeshExtractCopy, FacesWithARepeatedCornerAreLeftOut) {
+    // Beside one sound face of the strip: faces folded onto a line or a point, and a quad
+    // collapsed to a triangle. Copied, their folded sides would leave the shell open.
+    struct Case {
+        const char* name;
+        Topology::FaceType type;
+        std::vector<unsigned> indices;
+        unsigned vertices;  // the flagged ones, used by a face or not
+        Faces copied;
+    } cases[] = {
+        {"quad with two equal neighbouring corners", Topology::typeQuadric, {0, 1, 4, 3, 1, 2, 5, 5}, 6, {{0, 1, 4, 3}}},
+        {"quad with two equal opposite corners", Topology::typeQuadric, {1, 2, 1, 5, 0, 1, 4, 3}, 6, {{0, 1, 4, 3}}},
+        {"quad folded to a point", Topology::typeQuadric, {2, 2, 2, 2, 0, 1, 4, 3}, 5, {{0, 1, 4, 3}}},
+        {"triangle with two equal corners", Topology::typeTriangular, {0, 1, 4, 1, 2, 1}, 4, {{0, 1, 3}}},
+        {"triangle folded to a point", Topology::typeTriangular, {5, 5, 5, 0, 1, 4}, 4, {{0, 1, 2}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TearDown();
+        SetUp();
+        const unsigned faces = static_cast<unsigned>(c.indices.size() / (c.type == Topology::typeQuadric ? 4 : 3));
+        std::vector<unsigned> all(faces);
+        for (unsigned f = 0; f < faces; ++f) all[f] = f;
+        addSelected("strip", c.type, kStrip, c.indices, all);
+        Mesh* copy = MeshExtract::duplicateSelectedFaces();
+        ASSERT_NE(copy, nullptr);
+        EXPECT_TRUE(messageTexts().isEmpty());
+        EXPECT_EQ(copy->VertexCount(), c.vertices);
+        EXPECT_EQ(facesOf(*copy), c.copied);
+        Mesh* shell = MeshExtract::thickenMesh(copy, 0.5f);
+        EXPECT_EQ(shell->FaceCount(), c.type == Topology::typeQuadric ? 6u : 8u) << "two caps and their walls";
+        EXPECT_TRUE(isGeoClosed(*addGeometry("shell", shell, false)));
+        EXPECT_TRUE(edgesBalanced(*shell));
+    }
+}
+
+TEST_F(MeshExtractCopy, SelectionOfOnlyFacesWithARepeatedCornerIsRefused) {
+    addSelected("quads", Topology::typeQuadric, kStrip, {0, 0, 4, 3, 1, 2, 1, 5, 0, 1, 4, 3}, {0, 1});
+    addSelected("more quads", Topology::typeQuadric, kSquare, {3, 3, 3, 3}, {0});
+    const int owned = scene()->OwnedObjectCount();
+    EXPECT_EQ(MeshExtract::duplicateSelectedFaces(), nullptr);
+    EXPECT_EQ(messageTexts(), QStringList{"Please select some faces to extract."});
+    EXPECT_EQ(scene()->OwnedObjectCount(), owned) << "no mesh is created";
+
+    TearDown();
+    SetUp();
+    addSelected("triangles", Topology::typeTriangular, kSquare, {0, 1, 0, 2, 2, 3, 0, 1, 2}, {0, 1});
+    EXPECT_EQ(MeshExtract::duplicateSelectedFaces(), nullptr);
+    EXPECT_EQ(messageTexts(), QStringList{"Please select some faces to extract."});
+}
+
 // ---------------------------------------------------------------------------------------
 
 using MeshExtractShell = HostTest;
