@@ -7,7 +7,6 @@ packages=(
   build-essential cmake pkg-config
   qtbase5-dev qtbase5-dev-tools
   libopenvdb-dev libtbb-dev libblosc-dev libboost-iostreams-dev libimath-dev
-  libassimp-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   fonts-dejavu-core
 )

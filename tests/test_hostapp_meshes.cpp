@@ -1,19 +1,15 @@
-// The host program's meshes: the primitives every scenario builds, and mesh files read and
-// written through assimp.
+// The host program's meshes: the primitives every scenario builds (mesh files:
+// test_hostapp_meshfiles.cpp).
 
 #include "host_fixture.h"
-#include "meshio.h"
 #include "primitives.h"
 
 #include <gtest/gtest.h>
 
-#include <QFile>
-#include <QTemporaryDir>
 
 #include <algorithm>
 #include <cmath>
 #include <functional>
-#include <random>
 #include <set>
 #include <tuple>
 
@@ -139,153 +135,6 @@ TEST_F(HostTest, AddObjectNamesActivatesAndAddsTheGeometry) {
     EXPECT_EQ(scene()->GeometryIndex(g), 0);
     EXPECT_EQ(hostapp::findGeometry(*scene(), QStringLiteral("Box")), g);
     EXPECT_EQ(hostapp::findGeometry(*scene(), QStringLiteral("Nope")), nullptr);
-}
-
-// ---- Mesh files ------------------------------------------------------------------------------
-
-class MeshFiles : public HostTest {
-protected:
-    QString write(const QString& name, const QByteArray& bytes) {
-        const QString path = dir.filePath(name);
-        QFile file(path);
-        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write(bytes);
-        return path;
-    }
-    QTemporaryDir dir;
-};
-
-struct Refusal {
-    const char* file;
-    QByteArray content;
-    const char* fault;  // a part of the message, after the file's name
-};
-
-void PrintTo(const Refusal& r, std::ostream* os) { *os << r.file; }
-
-class ImportRefusal : public MeshFiles, public ::testing::WithParamInterface<Refusal> {};
-
-TEST_P(ImportRefusal, LeavesTheSceneAsItWasAndNamesFileAndFault) {
-    const Refusal& r = GetParam();
-    hostapp::addObject(*scene(), QStringLiteral("Existing"), hostapp::createCube(*scene(), 1.0f, true));
-    const int owned = scene()->OwnedObjectCount();
-    const QString path = r.content.isNull() ? dir.filePath(QLatin1String(r.file)) : write(QLatin1String(r.file), r.content);
-
-    QString error;
-    EXPECT_EQ(hostapp::importMesh(*scene(), path, QStringLiteral("New"), &error), nullptr);
-    EXPECT_TRUE(error.startsWith(QStringLiteral("Cannot import \"%1\": ").arg(path))) << error.toStdString();
-    EXPECT_TRUE(error.contains(QLatin1String(r.fault))) << error.toStdString();
-    EXPECT_EQ(scene()->GeometryCount(), 1u);
-    EXPECT_EQ(scene()->OwnedObjectCount(), owned) << "no mesh or geometry was made";
-}
-
-QByteArray garbage() {
-    std::mt19937 random(7);
-    QByteArray bytes(4096, '\0');
-    for (char& b : bytes) b = static_cast<char>(random() & 0xff);
-    return bytes;
-}
-
-INSTANTIATE_TEST_SUITE_P(
-    Faults, ImportRefusal,
-    ::testing::Values(
-        Refusal{"missing.obj", QByteArray(), "does not exist"},
-        Refusal{"empty.obj", QByteArray(""), "empty"},
-        Refusal{"garbage.obj", garbage(), "faces"},
-        Refusal{"garbage.ply", garbage(), "malformed"},
-        Refusal{"garbage.stl", QByteArray("solid x\n facet normal 0 0 1\n  outer loop\n   vertex 0 0\n"), "malformed"},
-        Refusal{"nan.obj", QByteArray("v 0 0 0\nv 1 0 0\nv nan 1 0\nf 1 2 3\n"), "not a finite number"},
-        Refusal{"nan.stl", QByteArray("solid x\n facet normal 0 0 1\n  outer loop\n   vertex 0 0 0\n   vertex 1 0 0\n"
-                                      "   vertex 0 NaN 0\n  endloop\n endfacet\nendsolid x\n"),
-                "not a finite number"},
-        Refusal{"inf.ply", QByteArray("ply\nformat ascii 1.0\nelement vertex 3\nproperty float x\nproperty float y\n"
-                                      "property float z\nelement face 1\nproperty list uchar int vertex_indices\n"
-                                      "end_header\n0 0 0\n1 0 0\ninf 1 0\n3 0 1 2\n"),
-                "not a finite number"},
-        Refusal{"index.obj", QByteArray("v 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 9\n"), "out of range"},
-        Refusal{"index.ply", QByteArray("ply\nformat ascii 1.0\nelement vertex 3\nproperty float x\nproperty float y\n"
-                                        "property float z\nelement face 1\nproperty list uchar int vertex_indices\n"
-                                        "end_header\n0 0 0\n1 0 0\n0 1 0\n3 0 1 7\n"),
-                "out of range"},
-        Refusal{"lines.obj", QByteArray("v 0 0 0\nv 1 0 0\nv 0 1 0\nl 1 2 3\n"), "no faces"}));
-
-TEST_F(MeshFiles, MixedFaceSizesAreTriangulated) {
-    // A quad and a triangle sharing an edge: three triangles.
-    const QString path = write(QStringLiteral("mixed.obj"),
-                               "# a comment\nv 0 0 0\nv 1 0 0 # corner\nv 1 1 0\nv 0 1 0\nv 2 0 0\nf 1 2 3 4\nf 2 5 3\n");
-    QString error;
-    mudbox::Geometry* g = hostapp::importMesh(*scene(), path, QString(), &error);
-    ASSERT_NE(g, nullptr) << error.toStdString();
-    EXPECT_EQ(g->Name(), QStringLiteral("mixed"));
-    const mudbox::SubdivisionLevel* mesh = g->ActiveLevel();
-    EXPECT_EQ(mesh->Type(), mudbox::Topology::typeTriangular);
-    EXPECT_EQ(mesh->VertexCount(), 5u);
-    EXPECT_EQ(mesh->FaceCount(), 3u);
-    EXPECT_EQ(scene()->GeometryCount(), 1u);
-}
-
-TEST_F(MeshFiles, GroupsWithOwnNormalsAreWeldedIntoOneClosedMesh) {
-    // A unit cube in two groups, each face with its own normal: only welding by position closes it.
-    const QByteArray obj =
-        "v 0 0 0\nv 1 0 0\nv 1 1 0\nv 0 1 0\nv 0 0 1\nv 1 0 1\nv 1 1 1\nv 0 1 1\n"
-        "vn 0 0 -1\nvn 0 0 1\nvn 0 -1 0\nvn 0 1 0\nvn -1 0 0\nvn 1 0 0\n"
-        "g bottom\nf 1//1 4//1 3//1 2//1\nf 5//2 6//2 7//2 8//2\nf 1//3 2//3 6//3 5//3\n"
-        "g top\nf 4//4 8//4 7//4 3//4\nf 1//5 5//5 8//5 4//5\nf 2//6 3//6 7//6 6//6\n";
-    QString error;
-    mudbox::Geometry* g = hostapp::importMesh(*scene(), write(QStringLiteral("cube.obj"), obj), QStringLiteral("Cube"), &error);
-    ASSERT_NE(g, nullptr) << error.toStdString();
-    const mudbox::SubdivisionLevel* mesh = g->ActiveLevel();
-    EXPECT_EQ(mesh->Type(), mudbox::Topology::typeQuadric);
-    EXPECT_EQ(mesh->VertexCount(), 8u);
-    EXPECT_EQ(mesh->FaceCount(), 6u);
-    EXPECT_TRUE(hostapp::isClosed(*mesh));
-    EXPECT_NEAR(signedVolume6(*mesh), 6.0, 1e-5);
-}
-
-class RoundTrip : public MeshFiles, public ::testing::WithParamInterface<std::tuple<const char*, bool>> {};
-
-// Export writes the world-space mesh; reading it back gives the same closed surface.
-TEST_P(RoundTrip, ExportThenImportGivesTheWorldSpaceMesh) {
-    const auto [extension, quads] = GetParam();
-    mudbox::Geometry* source = hostapp::addObject(*scene(), QStringLiteral("Ring"), hostapp::createTorus(*scene(), 3.0f, 1.0f, 12, quads));
-    source->Transformation()->SetPosition(Vector(5, -2, 1));
-    source->Transformation()->SetRotation(Vector(90, 30, 0));
-    source->Transformation()->SetScale(Vector(2, 1, 1));
-    const QString path = dir.filePath(QStringLiteral("ring.%1").arg(QLatin1String(extension)));
-    QString error;
-    ASSERT_TRUE(hostapp::exportMesh(*source, path, &error)) << error.toStdString();
-
-    mudbox::Geometry* copy = hostapp::importMesh(*scene(), path, QString(), &error);
-    ASSERT_NE(copy, nullptr) << error.toStdString();
-    EXPECT_EQ(copy->Name(), QStringLiteral("ring"));
-    const mudbox::SubdivisionLevel* in = source->ActiveLevel();
-    const mudbox::SubdivisionLevel* out = copy->ActiveLevel();
-    const bool staysQuads = quads && QLatin1String(extension) != QLatin1String("stl");  // STL holds triangles
-    EXPECT_EQ(out->Type(), staysQuads ? mudbox::Topology::typeQuadric : mudbox::Topology::typeTriangular);
-    EXPECT_EQ(out->VertexCount(), in->VertexCount());
-    EXPECT_EQ(out->FaceCount(), staysQuads == quads ? in->FaceCount() : 2 * in->FaceCount());
-    EXPECT_TRUE(hostapp::isClosed(*out));
-    EXPECT_NEAR(signedVolume6(*out), 2.0 * signedVolume6(*in), 1e-3 * std::fabs(signedVolume6(*out)))
-        << "wound outward, twice the volume (scaled by 2 along X)";
-
-    // Every exported vertex is one of the source's world positions.
-    const std::vector<Vector> world = hostapp::worldPositions(*source);
-    for (unsigned int v = 0; v < out->VertexCount(); ++v) {
-        const Vector& p = out->VertexPosition(v);
-        const bool found = std::any_of(world.begin(), world.end(), [&](const Vector& w) { return (w - p).Length() < 1e-4f; });
-        ASSERT_TRUE(found) << "vertex " << v;
-    }
-}
-
-INSTANTIATE_TEST_SUITE_P(Formats, RoundTrip,
-                         ::testing::Combine(::testing::Values("obj", "ply", "stl"), ::testing::Bool()));
-
-TEST_F(MeshFiles, ExportRefusesAnUnknownExtension) {
-    mudbox::Geometry* g = hostapp::addObject(*scene(), QStringLiteral("Box"), hostapp::createCube(*scene(), 1.0f, true));
-    QString error;
-    EXPECT_FALSE(hostapp::exportMesh(*g, dir.filePath(QStringLiteral("box.nomesh")), &error));
-    EXPECT_TRUE(error.contains(QLatin1String("Box")) && error.contains(QLatin1String("nomesh"))) << error.toStdString();
-    EXPECT_FALSE(QFile::exists(dir.filePath(QStringLiteral("box.nomesh"))));
 }
 
 }  // namespace

@@ -8,12 +8,19 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QApplication>
 #include <QDir>
+#include <QFile>
+#include <QFileDialog>
 #include <QFileInfo>
 #include <QMenu>
 #include <QMenuBar>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTimer>
 #include <QTreeWidget>
 
+#include <functional>
 #include <memory>
 
 namespace {
@@ -106,6 +113,40 @@ TEST_F(HostWindowTest, ObjectListShowsStatesAndSelectsAndActivates) {
     EXPECT_TRUE(list->topLevelItem(0)->isSelected());
 }
 
+// File > Export with a file type chosen and a name typed without an extension: the file
+// gets the type's extension and is written in that format.
+TEST_F(HostWindowTest, ExportTakesTheChosenFileTypesExtension) {
+    mudbox::Geometry* box = hostapp::addObject(*scene(), QStringLiteral("Box"), hostapp::createCube(*scene(), 2.0f, true));
+    scene()->SetActiveGeometry(box);
+    QTemporaryDir dir;
+    const QString typed = dir.filePath(QStringLiteral("box"));
+    bool answered = false;
+    // The dialog runs its own event loop: answer it from there, as a user would.
+    std::function<void()> answer = [&] {
+        auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+        if (!dialog) {
+            QTimer::singleShot(10, answer);
+            return;
+        }
+        dialog->selectNameFilter(QStringLiteral("Stanford PLY (*.ply)"));
+        dialog->selectFile(typed);
+        static_cast<QDialog*>(dialog)->accept();  // QFileDialog's own, reached through QDialog's public one
+        answered = true;
+    };
+    QTimer::singleShot(0, answer);
+    QAction* exportAction = nullptr;
+    for (QAction* a : menuNamed(window->menuBar(), QStringLiteral("&File"))->actions())
+        if (a->text() == QLatin1String("&Export...")) exportAction = a;
+    ASSERT_NE(exportAction, nullptr);
+    exportAction->trigger();
+    ASSERT_TRUE(answered);
+
+    EXPECT_FALSE(QFile::exists(typed));
+    QFile written(typed + QStringLiteral(".ply"));
+    ASSERT_TRUE(written.open(QIODevice::ReadOnly)) << "the extension of the chosen type is added";
+    EXPECT_TRUE(written.readAll().startsWith("ply\nformat ascii 1.0\n"));
+}
+
 TEST_F(HostWindowTest, ClosingTheWindowLeavesTheKernelWithoutListeners) {
     window.reset();
     mudbox::Interface* iface = kernel()->Interface();
@@ -146,6 +187,38 @@ TEST_F(HostTest, LoaderReadsTheRecordAndInitialisesOnce) {
                                    "Quorvex/About"}));
     EXPECT_FALSE(loader.load(hostapp::PluginLoader::defaultPath())) << "a loader loads one plug-in";
     EXPECT_EQ(kernel()->Interface()->MenuItems().size(), 5);
+}
+
+// ---- The program without a display -------------------------------------------------------
+
+struct NoDisplay {
+    const char* what;
+    const char* display;  // DISPLAY, or null for none
+};
+
+// Without --scenario the program opens its window; with no display to open it on, it says so
+// in one line and exits with 1, instead of aborting in the window system.
+TEST(HostProgram, WithoutADisplayTheWindowSaysSoAndExits) {
+    const QString program = QDir(qEnvironmentVariable("QUORVEX_BIN_DIR")).filePath(QStringLiteral("quorvex-host"));
+    ASSERT_TRUE(QFileInfo(program).isExecutable()) << program.toStdString();
+    for (const NoDisplay& c : {NoDisplay{"no display at all", nullptr}, NoDisplay{"a display that cannot be reached", ":1937"}}) {
+        SCOPED_TRACE(c.what);
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"}) environment.remove(QLatin1String(name));
+        if (c.display) environment.insert(QStringLiteral("DISPLAY"), QLatin1String(c.display));
+        QProcess process;
+        process.setProcessEnvironment(environment);
+        process.start(program, QStringList());
+        ASSERT_TRUE(process.waitForFinished(60000));
+        EXPECT_EQ(process.exitStatus(), QProcess::NormalExit) << "no abort";
+        EXPECT_EQ(process.exitCode(), 1);
+        const QList<QByteArray> lines = process.readAllStandardError().trimmed().split('\n');
+        if (!c.display) {
+            EXPECT_EQ(lines.size(), 1) << "one line";
+        }
+        EXPECT_TRUE(lines.last().startsWith("quorvex-host: the interactive window needs a display")) << lines.last().toStdString();
+        EXPECT_TRUE(lines.last().contains("QT_QPA_PLATFORM=offscreen") && lines.last().contains("--scenario"));
+    }
 }
 
 }  // namespace

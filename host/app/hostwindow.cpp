@@ -267,7 +267,11 @@ void HostWindow::exportFile() {
         QMessageBox::information(this, tr("Export Mesh"), tr("Choose the object to export in the object list first."));
         return;
     }
-    const QString path = QFileDialog::getSaveFileName(this, tr("Export Mesh"), g->Name() + QStringLiteral(".obj"), exportFilter());
+    // A name typed without an extension takes the chosen file type's.
+    QString chosenType;
+    const QString path = exportPath(
+        QFileDialog::getSaveFileName(this, tr("Export Mesh"), g->Name() + QStringLiteral(".obj"), exportFilter(), &chosenType),
+        chosenType);
     if (path.isEmpty()) return;
     QString error;
     if (!exportMesh(*g, path, &error)) QMessageBox::warning(this, tr("Export Mesh"), error);

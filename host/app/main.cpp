@@ -18,24 +18,34 @@
 #include <QPointer>
 
 #include <cstdio>
+#include <cstdlib>
 #include <memory>
 
 // Under LeakSanitizer: what the Qt platform plug-in and fontconfig keep until the process
-// ends, and what assimp loses on a malformed file, is theirs (the third-party suppressions
-// of tests/lsan.supp, where each is explained).
+// ends is theirs (the third-party suppressions of tests/lsan.supp, where each is explained).
 extern "C" const char* __lsan_default_suppressions() {
     return "leak:libqoffscreen.so\n"
-           "leak:libfontconfig.so\n"
-           "leak:libassimp.so\n";
+           "leak:libfontconfig.so\n";
 }
 
 namespace {
 
 // Qt's messages, less the offscreen platform's notes on window features it does not have.
 QtMessageHandler g_qtHandler = nullptr;
+// While the window system starts for the interactive window: a fatal message then means it
+// found no display (one named by DISPLAY that cannot be reached, say).
+bool g_startingWindowSystem = false;
+const char* const kNoDisplay =
+    "quorvex-host: the interactive window needs a display (without one, run a scenario: "
+    "QT_QPA_PLATFORM=offscreen quorvex-host --scenario FILE.json --out DIR)";
 
 void messageHandler(QtMsgType type, const QMessageLogContext& context, const QString& text) {
     if (text.startsWith(QLatin1String("This plugin does not support"))) return;
+    if (type == QtFatalMsg && g_startingWindowSystem) {
+        std::fprintf(stderr, "%s\n", kNoDisplay);
+        std::fflush(stderr);
+        std::_Exit(1);
+    }
     if (g_qtHandler) g_qtHandler(type, context, text);
 }
 
@@ -44,13 +54,24 @@ void printLine(FILE* stream, const QString& text) {
     std::fflush(stream);
 }
 
+// Whether the window system Qt is about to use has a display: a platform chosen by name
+// other than X11's and Wayland's (offscreen, vnc, ...) brings its own.
+bool haveDisplay() {
+    const QByteArray platform = qgetenv("QT_QPA_PLATFORM");
+    const bool x11 = platform.isEmpty() || platform.startsWith("xcb");
+    const bool wayland = platform.startsWith("wayland");
+    if (!x11 && !wayland) return true;
+    return !qEnvironmentVariableIsEmpty("DISPLAY") || !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY");
+}
+
 const char* const kUsage =
     "usage: quorvex-host [--plugin PATH] [--scenario FILE.json --out DIR [--report REPORT.json]]\n"
     "  --plugin PATH      the plug-in library (default: libQuorvex.so beside this program)\n"
     "  --scenario FILE    run the scenario headless instead of opening the main window\n"
     "  --out DIR          where the scenario's exports and pictures go\n"
     "  --report FILE      write a JSON report of the scene after the scenario\n"
-    "Exit codes: 0 passed, 1 an expectation failed, 2 bad arguments, plug-in or scenario.";
+    "Exit codes: 0 passed, 1 an expectation failed (or no display for the window),\n"
+    "2 bad arguments, plug-in or scenario.";
 
 struct Options {
     QString plugin, scenario, out, report;
@@ -126,13 +147,20 @@ int main(int argc, char** argv) {
         printLine(stderr, QString::fromLatin1(kUsage));
         return 2;
     }
-    // A scenario runs headless: without a chosen platform it draws off screen.
+    // A scenario runs headless: without a chosen platform it draws off screen. The window
+    // needs a display; Qt would abort without one.
     if (!options.scenario.isEmpty() && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", QByteArrayLiteral("offscreen"));
+    if (options.scenario.isEmpty() && !haveDisplay()) {
+        printLine(stderr, QString::fromLatin1(kNoDisplay));
+        return 1;
+    }
 
     g_qtHandler = qInstallMessageHandler(messageHandler);
     int qtArgc = 1;
+    g_startingWindowSystem = options.scenario.isEmpty();
     QApplication app(qtArgc, argv);
+    g_startingWindowSystem = false;
     QApplication::setApplicationName(QStringLiteral("quorvex-host"));
     if (options.plugin.isEmpty()) options.plugin = hostapp::PluginLoader::defaultPath();
     // The kernel exists before the plug-in is loaded: its initialiser adds menu items.

@@ -1,20 +1,15 @@
 #include "meshio.h"
 
+#include "meshformats.h"
 #include "primitives.h"
-
-#include <assimp/Exporter.hpp>
-#include <assimp/Importer.hpp>
-#include <assimp/postprocess.h>
-#include <assimp/scene.h>
 
 #include <QFile>
 #include <QFileInfo>
-#include <QStringList>
+#include <QRegularExpression>
+#include <QSaveFile>
 
-#include <cmath>
-#include <cstring>
-#include <memory>
-#include <unordered_map>
+#include <limits>
+#include <string>
 #include <vector>
 
 namespace hostapp {
@@ -23,141 +18,59 @@ using mudbox::Vector;
 
 namespace {
 
+struct Format {
+    const char* extension;
+    bool (*read)(std::string_view, MeshFileData*, QString*);
+    std::string (*write)(const MeshFileData&, const QString&);
+};
+
+const Format kFormats[] = {{"obj", readObj, writeObj}, {"ply", readPly, writePly}, {"stl", readStl, writeStl}};
+
+const Format* formatOf(const QString& path) {
+    const QString suffix = QFileInfo(path).suffix();
+    for (const Format& f : kFormats)
+        if (suffix.compare(QLatin1String(f.extension), Qt::CaseInsensitive) == 0) return &f;
+    return nullptr;
+}
+
 mudbox::Geometry* refuse(QString* error, const QString& path, const QString& fault) {
     if (error) *error = QStringLiteral("Cannot import \"%1\": %2").arg(path, fault);
     return nullptr;
 }
 
-// Welds vertices at bit-identical positions (with -0 taken as 0).
-class Welder {
-public:
-    unsigned int add(const Vector& p, std::vector<Vector>& positions) {
-        Key key{bits(p.x), bits(p.y), bits(p.z)};
-        auto [it, fresh] = m_aIndex.emplace(key, static_cast<unsigned int>(positions.size()));
-        if (fresh) positions.push_back(p);
-        return it->second;
+// The file's faces as one host mesh: all quads, all triangles, or every face as a fan of
+// triangles from its first corner when the sizes are mixed.
+mudbox::Mesh* buildMesh(mudbox::Scene& scene, const MeshFileData& data) {
+    bool allTriangles = true, allQuads = true;
+    for (size_t f = 0; f < data.faceCount(); ++f) {
+        allTriangles &= data.cornerCount(f) == 3;
+        allQuads &= data.cornerCount(f) == 4;
     }
-
-private:
-    struct Key {
-        uint32_t x, y, z;
-        bool operator==(const Key& o) const { return x == o.x && y == o.y && z == o.z; }
-    };
-    struct Hash {
-        size_t operator()(const Key& k) const {
-            return (static_cast<size_t>(k.x) * 73856093u) ^ (static_cast<size_t>(k.y) * 19349663u) ^
-                   (static_cast<size_t>(k.z) * 83492791u);
-        }
-    };
-    static uint32_t bits(float f) {
-        if (f == 0.0f) f = 0.0f;
-        uint32_t b;
-        std::memcpy(&b, &f, sizeof b);
-        return b;
+    if (allTriangles || allQuads)
+        return createMesh(scene, allQuads ? mudbox::Topology::typeQuadric : mudbox::Topology::typeTriangular,
+                          data.positions, data.corners);
+    std::vector<unsigned int> triangles;
+    for (size_t f = 0; f < data.faceCount(); ++f) {
+        const unsigned int* corner = data.face(f);
+        for (size_t t = 1; t + 1 < data.cornerCount(f); ++t) triangles.insert(triangles.end(), {corner[0], corner[t], corner[t + 1]});
     }
-    std::unordered_map<Key, unsigned int, Hash> m_aIndex;
-};
-
-// Every face's corner indices checked against its mesh and every position checked for a
-// finite value; the first fault found, or an empty string.
-QString findFault(const aiScene& scene) {
-    for (unsigned int m = 0; m < scene.mNumMeshes; ++m) {
-        const aiMesh* mesh = scene.mMeshes ? scene.mMeshes[m] : nullptr;
-        if (!mesh || (mesh->mNumVertices && !mesh->mVertices) || (mesh->mNumFaces && !mesh->mFaces))
-            return QStringLiteral("the file is malformed (mesh %1 is incomplete).").arg(m + 1);
-        for (unsigned int v = 0; v < mesh->mNumVertices; ++v) {
-            const aiVector3D& p = mesh->mVertices[v];
-            if (!std::isfinite(p.x) || !std::isfinite(p.y) || !std::isfinite(p.z))
-                return QStringLiteral("vertex %1 has a coordinate that is not a finite number.").arg(v + 1);
-        }
-        for (unsigned int f = 0; f < mesh->mNumFaces; ++f) {
-            const aiFace& face = mesh->mFaces[f];
-            if (face.mNumIndices && !face.mIndices)
-                return QStringLiteral("the file is malformed (face %1 is incomplete).").arg(f + 1);
-            for (unsigned int c = 0; c < face.mNumIndices; ++c)
-                if (face.mIndices[c] >= mesh->mNumVertices)
-                    return QStringLiteral("face %1 refers to vertex %2, out of range (%3 vertices).")
-                        .arg(f + 1)
-                        .arg(face.mIndices[c] + 1)
-                        .arg(mesh->mNumVertices);
-        }
-    }
-    return QString();
+    return createMesh(scene, mudbox::Topology::typeTriangular, data.positions, triangles);
 }
 
-// assimp's OBJ reader silently reads a vertex coordinate that is not a number (such as
-// "nan") as something else, so the vertex lines of an OBJ file are read here first.
-QString findObjFault(const QString& path) {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) return QString();
-    int line = 0, vertex = 0;
-    while (!file.atEnd()) {
-        QByteArray text = file.readLine();
-        ++line;
-        if (text.contains('#')) text.truncate(text.indexOf('#'));
-        text = text.simplified();
-        if (!text.startsWith("v ")) continue;
-        ++vertex;
-        const QList<QByteArray> words = text.split(' ');
-        for (int i = 1; i < words.size(); ++i) {
-            bool ok = false;
-            const double value = words[i].toDouble(&ok);
-            if (!ok) return QStringLiteral("the file is malformed (line %1: \"%2\" is not a number).").arg(line).arg(QString::fromLatin1(words[i]));
-            if (!std::isfinite(value))
-                return QStringLiteral("vertex %1 has a coordinate that is not a finite number (line %2).").arg(vertex).arg(line);
-        }
+// The host's vertex normals turned into world space (by the inverse transpose of the
+// object's matrix) and made unit length again; zero stays zero.
+std::vector<Vector> worldNormals(const mudbox::Geometry& geometry) {
+    const mudbox::SubdivisionLevel* mesh = geometry.ActiveLevel();
+    const mudbox::Matrix inverse = geometry.Transformation()->LocalToWorldMatrix().Inverse();
+    std::vector<Vector> normals(mesh->VertexCount());
+    for (unsigned int v = 0; v < mesh->VertexCount(); ++v) {
+        const Vector n = mesh->VertexNormalVector(v);
+        normals[v] = Vector(n.x * inverse[0][0] + n.y * inverse[0][1] + n.z * inverse[0][2],
+                            n.x * inverse[1][0] + n.y * inverse[1][1] + n.z * inverse[1][2],
+                            n.x * inverse[2][0] + n.y * inverse[2][1] + n.z * inverse[2][2])
+                         .Normalized();
     }
-    return QString();
-}
-
-// Sizes of the faces with three corners or more: whether there are any, and whether all are quads.
-void faceSizes(const aiScene& scene, bool* anyFace, bool* allQuads) {
-    *anyFace = false;
-    *allQuads = true;
-    for (unsigned int m = 0; m < scene.mNumMeshes; ++m) {
-        const aiMesh& mesh = *scene.mMeshes[m];
-        for (unsigned int f = 0; f < mesh.mNumFaces; ++f) {
-            if (mesh.mFaces[f].mNumIndices < 3) continue;
-            *anyFace = true;
-            *allQuads &= mesh.mFaces[f].mNumIndices == 4;
-        }
-    }
-}
-
-// The faces of every mesh placed in the scene's node tree, in the file's coordinates.
-void collect(const aiScene& scene, const aiNode& node, const aiMatrix4x4& parent, unsigned int sides,
-             Welder& welder, std::vector<Vector>& positions, std::vector<unsigned int>& corners) {
-    const aiMatrix4x4 transform = parent * node.mTransformation;
-    for (unsigned int i = 0; i < node.mNumMeshes; ++i) {
-        const aiMesh& mesh = *scene.mMeshes[node.mMeshes[i]];
-        std::vector<unsigned int> ids(mesh.mNumVertices);
-        for (unsigned int v = 0; v < mesh.mNumVertices; ++v) {
-            const aiVector3D p = transform * mesh.mVertices[v];
-            ids[v] = welder.add(Vector(p.x, p.y, p.z), positions);
-        }
-        for (unsigned int f = 0; f < mesh.mNumFaces; ++f) {
-            const aiFace& face = mesh.mFaces[f];
-            if (face.mNumIndices != sides) continue;
-            for (unsigned int c = 0; c < sides; ++c) corners.push_back(ids[face.mIndices[c]]);
-        }
-    }
-    for (unsigned int i = 0; i < node.mNumChildren; ++i)
-        collect(scene, *node.mChildren[i], transform, sides, welder, positions, corners);
-}
-
-// The exporter format for a file extension: OBJ without a material file, text PLY and STL.
-QString exportFormat(const QString& extension) {
-    Assimp::Exporter exporter;
-    const QString wanted = extension == QLatin1String("obj") ? QStringLiteral("objnomtl") : extension;
-    QString byExtension;
-    for (size_t i = 0; i < exporter.GetExportFormatCount(); ++i) {
-        const aiExportFormatDesc* desc = exporter.GetExportFormatDescription(i);
-        const QString id = QString::fromLatin1(desc->id);
-        if (id == wanted) return id;
-        if (byExtension.isEmpty() && QString::fromLatin1(desc->fileExtension).compare(extension, Qt::CaseInsensitive) == 0)
-            byExtension = id;
-    }
-    return byExtension;
+    return normals;
 }
 
 }  // namespace
@@ -166,49 +79,27 @@ mudbox::Geometry* importMesh(mudbox::Scene& scene, const QString& path, const QS
     const QFileInfo info(path);
     if (!info.exists()) return refuse(error, path, QStringLiteral("the file does not exist."));
     if (!info.isFile()) return refuse(error, path, QStringLiteral("it is not a file."));
-    QFile probe(path);
-    if (!probe.open(QIODevice::ReadOnly))
-        return refuse(error, path, QStringLiteral("the file cannot be read (%1).").arg(probe.errorString()));
-    if (probe.size() == 0) return refuse(error, path, QStringLiteral("the file is empty."));
-    probe.close();
+    const Format* format = formatOf(path);
+    if (!format)
+        return refuse(error, path, QStringLiteral("no mesh format is known for the extension \"%1\" (OBJ, PLY and STL are).")
+                                       .arg(info.suffix()));
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return refuse(error, path, QStringLiteral("the file cannot be read (%1).").arg(file.errorString()));
+    const QByteArray bytes = file.readAll();
+    if (file.error() != QFileDevice::NoError)
+        return refuse(error, path, QStringLiteral("the file cannot be read (%1).").arg(file.errorString()));
+    if (bytes.isEmpty()) return refuse(error, path, QStringLiteral("the file is empty."));
 
-    if (info.suffix().compare(QLatin1String("obj"), Qt::CaseInsensitive) == 0) {
-        const QString fault = findObjFault(path);
-        if (!fault.isEmpty()) return refuse(error, path, fault);
-    }
+    MeshFileData data;
+    QString fault;
+    if (!format->read(std::string_view(bytes.constData(), static_cast<size_t>(bytes.size())), &data, &fault))
+        return refuse(error, path, fault);
+    if (data.faceCount() == 0) return refuse(error, path, QStringLiteral("the file holds no faces."));
+    if (data.corners.size() >= std::numeric_limits<unsigned int>::max())
+        return refuse(error, path, QStringLiteral("the file holds more faces than a mesh can."));
 
-    // Read as it is first, so that our own checks name the fault; validated and welded after.
-    Assimp::Importer importer;
-    const aiScene* file = importer.ReadFile(QFile::encodeName(info.absoluteFilePath()).constData(), 0);
-    auto malformed = [&]() {
-        return refuse(error, path, QStringLiteral("the file is malformed (%1).")
-                                       .arg(QString::fromLocal8Bit(importer.GetErrorString()).trimmed()));
-    };
-    if (!file || !file->mRootNode) return malformed();
-    const QString fault = findFault(*file);
-    if (!fault.isEmpty()) return refuse(error, path, fault);
-    bool anyFace = false, allQuads = true;
-    faceSizes(*file, &anyFace, &allQuads);
-    if (!anyFace) return refuse(error, path, QStringLiteral("the file holds no faces."));
-    file = importer.ApplyPostProcessing(aiProcess_ValidateDataStructure | aiProcess_JoinIdenticalVertices);
-    if (!file) return malformed();
-    // A mesh is all quads or all triangles: anything else is cut into triangles.
-    if (!allQuads) {
-        file = importer.ApplyPostProcessing(aiProcess_Triangulate);
-        if (!file) return malformed();
-    }
-
-    const unsigned int sides = allQuads ? 4 : 3;
-    Welder welder;
-    std::vector<Vector> positions;
-    std::vector<unsigned int> corners;
-    collect(*file, *file->mRootNode, aiMatrix4x4(), sides, welder, positions, corners);
-    if (corners.empty()) return refuse(error, path, QStringLiteral("the file holds no faces."));
-    for (const Vector& p : positions)
-        if (!p.IsFinite()) return refuse(error, path, QStringLiteral("a placed vertex has a coordinate that is not a finite number."));
-
-    mudbox::Mesh* mesh = createMesh(scene, allQuads ? mudbox::Topology::typeQuadric : mudbox::Topology::typeTriangular,
-                                    positions, corners);
+    mudbox::Mesh* mesh = buildMesh(scene, data);
     return addObject(scene, name.isEmpty() ? info.completeBaseName() : name, mesh);
 }
 
@@ -219,56 +110,44 @@ bool exportMesh(const mudbox::Geometry& geometry, const QString& path, QString* 
     };
     const mudbox::SubdivisionLevel* level = geometry.ActiveLevel();
     if (!level || level->FaceCount() == 0) return failed(QStringLiteral("the object has no mesh."));
-    const QString format = exportFormat(QFileInfo(path).suffix().toLower());
-    if (format.isEmpty()) return failed(QStringLiteral("no mesh format is known for the extension \"%1\".").arg(QFileInfo(path).suffix()));
+    const Format* format = formatOf(path);
+    if (!format)
+        return failed(QStringLiteral("no mesh format is known for the extension \"%1\" (OBJ, PLY and STL are).")
+                          .arg(QFileInfo(path).suffix()));
 
-    const std::vector<Vector> world = worldPositions(geometry);
+    MeshFileData data;
+    data.positions = worldPositions(geometry);
+    if (format->write == writeObj) data.normals = worldNormals(geometry);
     const unsigned int sides = level->SideCount();
-
-    auto out = std::make_unique<aiScene>();
-    // The scene is handed over as it is, vertices shared between faces: flagged as not
-    // verbose, the exporter would expand and join them again, and its joining loses vertices.
-    out->mRootNode = new aiNode();
-    out->mRootNode->mName = aiString(geometry.Name().toStdString());
-    out->mRootNode->mNumMeshes = 1;
-    out->mRootNode->mMeshes = new unsigned int[1]{0};
-    out->mNumMaterials = 1;
-    out->mMaterials = new aiMaterial*[1]{new aiMaterial()};
-    out->mNumMeshes = 1;
-    out->mMeshes = new aiMesh*[1]{new aiMesh()};
-    aiMesh& mesh = *out->mMeshes[0];
-    mesh.mName = out->mRootNode->mName;
-    mesh.mMaterialIndex = 0;
-    mesh.mPrimitiveTypes = sides == 4 ? aiPrimitiveType_POLYGON : aiPrimitiveType_TRIANGLE;
-    mesh.mNumVertices = static_cast<unsigned int>(world.size());
-    mesh.mVertices = new aiVector3D[world.size()];
-    for (size_t v = 0; v < world.size(); ++v) mesh.mVertices[v] = aiVector3D(world[v].x, world[v].y, world[v].z);
-    mesh.mNumFaces = level->FaceCount();
-    mesh.mFaces = new aiFace[level->FaceCount()];
+    data.corners.reserve(size_t(level->FaceCount()) * sides);
+    data.faceStarts.reserve(level->FaceCount() + 1);
+    unsigned int face[4];
     for (unsigned int f = 0; f < level->FaceCount(); ++f) {
-        aiFace& face = mesh.mFaces[f];
-        face.mNumIndices = sides;
-        face.mIndices = new unsigned int[sides];
-        for (unsigned int c = 0; c < sides; ++c) face.mIndices[c] = level->FaceVertexIndex(f, c);
+        for (unsigned int c = 0; c < sides; ++c) face[c] = level->FaceVertexIndex(f, c);
+        data.addFace(face, sides);
     }
 
-    Assimp::Exporter exporter;
-    if (exporter.Export(out.get(), format.toStdString(), QFile::encodeName(path).toStdString()) != AI_SUCCESS)
-        return failed(QString::fromLocal8Bit(exporter.GetErrorString()).trimmed());
+    const std::string bytes = format->write(data, geometry.Name());
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes.data(), static_cast<qint64>(bytes.size())) != static_cast<qint64>(bytes.size()) ||
+        !file.commit())
+        return failed(QStringLiteral("the file cannot be written (%1).").arg(file.errorString()));
     return true;
 }
 
 QString importFilter() {
-    Assimp::Importer importer;
-    std::string list;
-    importer.GetExtensionList(list);
-    QString extensions = QString::fromStdString(list);
-    extensions.replace(QLatin1Char(';'), QLatin1Char(' '));
-    return QStringLiteral("Mesh files (%1);;All files (*)").arg(extensions);
+    return QStringLiteral("Mesh files (*.obj *.ply *.stl);;Wavefront OBJ (*.obj);;Stanford PLY (*.ply);;"
+                          "Stereolithography STL (*.stl);;All files (*)");
 }
 
 QString exportFilter() {
     return QStringLiteral("Wavefront OBJ (*.obj);;Stanford PLY (*.ply);;Stereolithography STL (*.stl)");
+}
+
+QString exportPath(const QString& path, const QString& chosenFilter) {
+    if (path.isEmpty() || !QFileInfo(path).suffix().isEmpty()) return path;
+    const QRegularExpressionMatch pattern = QRegularExpression(QStringLiteral("\\(\\*\\.(\\w+)\\)")).match(chosenFilter);
+    return pattern.hasMatch() ? path + QLatin1Char('.') + pattern.captured(1) : path;
 }
 
 }  // namespace hostapp

@@ -22,7 +22,8 @@ const QColor kSelectedTint(255, 150, 40);
 const QColor kCurve(250, 230, 120);
 const QColor kSelectedCurve(255, 140, 30);
 
-// Where the camera puts world points in the picture.
+// Where the camera puts world points in the picture. Pixels are square: the picture shows
+// the camera's vertical extent, and across as much as its width over height allows.
 class Projector {
 public:
     Projector(const mudbox::Camera& camera, int width, int height)
@@ -36,9 +37,12 @@ public:
     // camera and is linear across the picture.
     Vector project(const Vector& p) const {
         const Vector s = m_camera.WorldToScreen(p);
-        return {(s.x + 1.0f) * 0.5f * m_width, (1.0f - s.y) * 0.5f * m_height, m_ortho ? -depth(p) : 1.0f / depth(p)};
+        const QPointF at = view(s.x * m_camera.AspectRatio(), s.y);
+        return {static_cast<float>(at.x()), static_cast<float>(at.y()), m_ortho ? -depth(p) : 1.0f / depth(p)};
     }
-    QPointF screen(float x, float y) const { return {(x + 1.0) * 0.5 * m_width, (1.0 - y) * 0.5 * m_height}; }
+    // The picture point of a point of the view: y from -1 (bottom) to 1 (top), x in the same
+    // units from the middle (a view curve's own coordinates).
+    QPointF view(double x, double y) const { return {0.5 * m_width + x * 0.5 * m_height, (1.0 - y) * 0.5 * m_height}; }
     // The direction from the point towards the light at the camera.
     Vector toLight(const Vector& p) const {
         return m_ortho ? -m_camera.ViewAxis() : (m_camera.Position() - p).Normalized();
@@ -121,7 +125,6 @@ void drawGeometry(QImage& image, std::vector<float>& depth, const Projector& vie
 }
 
 void drawCurves(QImage& image, const mudbox::Scene& scene, const Projector& view) {
-    const mudbox::Camera& camera = *scene.ActiveCamera();
     QPainter painter(&image);
     painter.setRenderHint(QPainter::Antialiasing);
     for (unsigned int i = 0; i < scene.CurveCount(); ++i) {
@@ -133,8 +136,8 @@ void drawCurves(QImage& image, const mudbox::Scene& scene, const Projector& view
         const unsigned int segments = curve.IsClosed() ? n : (n ? n - 1 : 0);
         auto place = [&](unsigned int k, QPointF* out) {
             const Vector p = curve.PointPosition(k % n);
-            if (curve.CurveType() == 1) {  // view units: x across -aspect..aspect
-                *out = view.screen(p.x / camera.AspectRatio(), p.y);
+            if (curve.CurveType() == 1) {  // drawn in the view
+                *out = view.view(p.x, p.y);
                 return true;
             }
             if (!p.IsFinite() || !view.inFront(p)) return false;

@@ -10,8 +10,9 @@ namespace hostapp {
 // Draws the scene's visible geometries through the scene's camera into a width x height
 // image: a depth buffer, flat Lambert shading with the light at the camera, each object in
 // its own pastel colour (faces seen from behind darker, selected faces tinted orange), the
-// scene's mesh curves as lines, on a plain neutral background. The camera's view
-// (-1..1 across and up) is stretched over the whole image.
+// scene's curves as lines (closed ones closed), on a plain neutral background. Pixels are
+// square: the picture shows the camera's vertical extent, and its horizontal extent follows
+// the picture's width over height, so a sphere is round in a picture of any size.
 QImage renderScene(const mudbox::Scene& scene, int width, int height);
 
 }  // namespace hostapp

@@ -10,8 +10,7 @@
 // The leak suppressions are the third-party ones of tests/lsan.supp, where each is explained.
 extern "C" const char* __asan_default_options() { return "detect_leaks=1"; }
 extern "C" const char* __lsan_default_suppressions() {
-    return "leak:libqoffscreen.so\n"
-           "leak:libassimp.so\n";
+    return "leak:libqoffscreen.so\n";
 }
 
 int main(int argc, char** argv) {
