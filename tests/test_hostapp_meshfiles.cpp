@@ -87,6 +87,8 @@ QByteArray garbage() {
     return bytes;
 }
 
+const std::vector<Vector> kSquare = {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}};
+const std::vector<Vector> kSquareCorners = {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 0, 0}, {1, 1, 0}, {0, 1, 0}};
 const QByteArray kTextPlyHeader =
     "ply\nformat ascii 1.0\nelement vertex 3\nproperty float x\nproperty float y\nproperty float z\n"
     "element face 1\nproperty list uchar int vertex_indices\nend_header\n";
@@ -204,6 +206,54 @@ INSTANTIATE_TEST_SUITE_P(
         Refusal{"format.ply", QByteArray("ply\nformat ascii 2.0\nend_header\n"), "line 2: the format line"},
         Refusal{"bad-word.stl", QByteArray("solid x\n facet normal 0 0 1\n  outer lop\n"), "line 3: \"lop\" where \"loop\" was expected"}));
 
+// Damage of every kind at random places: bytes changed, cut off, doubled. Each file imports
+// or is refused with a message, and a refusal changes nothing (the sanitizers watch the rest).
+TEST_F(MeshFiles, RandomDamageIsImportedOrRefusedNeverMore) {
+    const std::vector<std::pair<const char*, QByteArray>> originals = {
+        {"obj", "v 0 0 0\nv 1 0 0\nv 1 1 0\nv 0 1 0\nvt 0 0\nvn 0 0 1\nf 1/1/1 2/1/1 3/1/1 4/1/1\nf -1 -2 -3\n"},
+        {"ply", kTextPlyHeader + "0 0 0\n1 0 0\n0 1 0\n3 0 1 2\n"},
+        {"ply", binaryPly(QDataStream::LittleEndian, kSquare, {{0, 1, 2, 3}, {3, 2, 1}}, "uint")},
+        {"ply", binaryPly(QDataStream::BigEndian, kSquare, {{0, 1, 2, 3}})},
+        {"stl", kTextStl},
+        {"stl", binaryStl(kSquareCorners)}};
+    std::mt19937 random(14);
+    int imported = 0, refused = 0;
+    for (size_t o = 0; o < originals.size(); ++o) {
+        for (int round = 0; round < 150; ++round) {
+            QByteArray bytes = originals[o].second;
+            const int changes = 1 + static_cast<int>(random() % 4);
+            for (int c = 0; c < changes && !bytes.isEmpty(); ++c) {
+                const int at = static_cast<int>(random() % static_cast<unsigned>(bytes.size()));
+                switch (random() % 4) {
+                case 0: bytes[at] = static_cast<char>(random() & 0xff); break;
+                case 1: bytes.truncate(at); break;
+                case 2: bytes.insert(at, bytes.mid(at, static_cast<int>(random() % 16))); break;
+                default: bytes.remove(at, 1 + static_cast<int>(random() % 8)); break;
+                }
+            }
+            const QString path = write(QStringLiteral("damaged%1-%2.%3").arg(o).arg(round).arg(QLatin1String(originals[o].first)), bytes);
+            const unsigned int before = scene()->GeometryCount();
+            const int owned = scene()->OwnedObjectCount();
+            QString error;
+            mudbox::Geometry* g = hostapp::importMesh(*scene(), path, QString(), &error);
+            if (g) {
+                ++imported;
+                EXPECT_EQ(scene()->GeometryCount(), before + 1);
+                EXPECT_TRUE(allFinite(*g->ActiveLevel()));
+                EXPECT_GT(g->ActiveLevel()->FaceCount(), 0u);
+            } else {
+                ++refused;
+                EXPECT_TRUE(error.startsWith(QStringLiteral("Cannot import \"%1\": ").arg(path))) << error.toStdString();
+                EXPECT_GT(error.size(), path.size() + 20) << "the fault is named";
+                EXPECT_EQ(scene()->GeometryCount(), before);
+                EXPECT_EQ(scene()->OwnedObjectCount(), owned);
+            }
+        }
+    }
+    EXPECT_GT(refused, 0);
+    EXPECT_GT(imported, 0) << "damage to a comment or a name leaves a good mesh";
+}
+
 // ---- Files that import exactly as they are ----------------------------------------------------
 
 struct Accepted {
@@ -234,8 +284,6 @@ TEST_P(ImportExactly, KeepsTheFilesVerticesAndCorners) {
             EXPECT_EQ(mesh->FaceVertexIndex(f, c), a.corners[f * mesh->SideCount() + c]) << "face " << f << " corner " << c;
 }
 
-const std::vector<Vector> kSquare = {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}};
-const std::vector<Vector> kSquareCorners = {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 0, 0}, {1, 1, 0}, {0, 1, 0}};
 constexpr auto kQuads = mudbox::Topology::typeQuadric;
 constexpr auto kTriangles = mudbox::Topology::typeTriangular;
 
