@@ -17,7 +17,7 @@ namespace {
 
 // Statements that describe no faces of a polygon mesh, or nothing the host keeps.
 bool passedOver(std::string_view keyword) {
-    for (const char* k : {"vt", "vn", "vp", "g", "o", "s", "l", "p", "mtllib", "usemtl", "usemap", "maplib", "lod",
+    for (const char* k : {"vp", "g", "o", "s", "l", "p", "mtllib", "usemtl", "usemap", "maplib", "lod",
                           "bevel", "c_interp", "d_interp", "shadow_obj", "trace_obj"})
         if (keyword == k) return true;
     return false;
@@ -66,15 +66,17 @@ bool readObj(std::string_view bytes, MeshFileData* data, QString* fault) {
         if (!nextWord(&line, &keyword)) continue;
 
         if (keyword == "v") {
-            float value[4] = {0, 0, 0, 1};
+            float position[3] = {0, 0, 0};
             int n = 0;
             std::string_view word;
             while (nextWord(&line, &word)) {
                 float f = 0.0f;
                 if (!toFloat(word, &f)) return refuse(QStringLiteral("%1 is not a number.").arg(quote(word)));
-                if (n < 3 && !std::isfinite(f))
-                    return refuse(QStringLiteral("vertex %1 has a coordinate that is not a finite number.").arg(data->positions.size() + 1));
-                if (n < 4) value[n] = f;
+                if (n < 3) {
+                    if (!std::isfinite(f))
+                        return refuse(QStringLiteral("vertex %1 has a coordinate that is not a finite number.").arg(data->positions.size() + 1));
+                    position[n] = f;
+                }
                 ++n;
             }
             // x y z, with w (meaningful only for free-form geometry) or an r g b colour.
@@ -82,7 +84,7 @@ bool readObj(std::string_view bytes, MeshFileData* data, QString* fault) {
                 return refuse(QStringLiteral("a vertex holds x y z, optionally w or a colour (%1 values found).").arg(n));
             if (data->positions.size() >= std::numeric_limits<unsigned int>::max())
                 return refuse(QStringLiteral("too many vertices."));
-            data->positions.emplace_back(value[0], value[1], value[2]);
+            data->positions.emplace_back(position[0], position[1], position[2]);
         } else if (keyword == "vt" || keyword == "vn") {
             ++(keyword == "vt" ? textures : normals);
         } else if (keyword == "f" || keyword == "fo") {

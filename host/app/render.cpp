@@ -37,12 +37,12 @@ public:
     // camera and is linear across the picture.
     Vector project(const Vector& p) const {
         const Vector s = m_camera.WorldToScreen(p);
-        const QPointF at = view(s.x * m_camera.AspectRatio(), s.y);
+        const QPointF at = picturePoint(s.x * m_camera.AspectRatio(), s.y);
         return {static_cast<float>(at.x()), static_cast<float>(at.y()), m_ortho ? -depth(p) : 1.0f / depth(p)};
     }
     // The picture point of a point of the view: y from -1 (bottom) to 1 (top), x in the same
     // units from the middle (a view curve's own coordinates).
-    QPointF view(double x, double y) const { return {0.5 * m_width + x * 0.5 * m_height, (1.0 - y) * 0.5 * m_height}; }
+    QPointF picturePoint(double x, double y) const { return {0.5 * m_width + x * 0.5 * m_height, (1.0 - y) * 0.5 * m_height}; }
     // The direction from the point towards the light at the camera.
     Vector toLight(const Vector& p) const {
         return m_ortho ? -m_camera.ViewAxis() : (m_camera.Position() - p).Normalized();
@@ -137,7 +137,7 @@ void drawCurves(QImage& image, const mudbox::Scene& scene, const Projector& view
         auto place = [&](unsigned int k, QPointF* out) {
             const Vector p = curve.PointPosition(k % n);
             if (curve.CurveType() == 1) {  // drawn in the view
-                *out = view.view(p.x, p.y);
+                *out = view.picturePoint(p.x, p.y);
                 return true;
             }
             if (!p.IsFinite() || !view.inFront(p)) return false;
