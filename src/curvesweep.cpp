@@ -21,6 +21,10 @@ namespace {
 // pi / 180 in single precision.
 const float kDegreesToRadians = 0.017453292f;
 
+// The smallest factor a taper stop can hold. A smooth profile between stops of very
+// different factors overshoots; it is held at this floor so that no ring turns inside out.
+const float kSmallestTaperFactor = 0.1f;
+
 // The widgets of one of the nine taper stop rows.
 struct TaperRow {
     QCheckBox* on;
@@ -310,7 +314,7 @@ void CurveSweep::taperSweepPoints(Store<SweepPoint>& points) {
             const float factor = ui->chk_taper_smooth_on->isChecked()
                                      ? getCatmullRomPoint(before, p0, p1, after, 0.5f, t).y
                                      : (p1.y - p0.y) * t + p0.y;
-            points[sample].radius = factor * radius;
+            points[sample].radius = std::max(factor, kSmallestTaperFactor) * radius;
         }
     }
 }

@@ -43,7 +43,8 @@ public:
     // The taper stops of the window, sorted by position: the fixed first stop, the checked
     // stops (the first row wins a shared position), the fixed last stop.
     QVector<TaperStop> getTaperStops();
-    // Sets the radius of every sample from the window's radius and taper profile.
+    // Sets the radius of every sample from the window's radius and taper profile; the
+    // blended factor never falls below 0.1, the smallest factor a stop can hold.
     void taperSweepPoints(mudbox::Store<SweepPoint>& points);
 
     // Handlers that keep the controls consistent.

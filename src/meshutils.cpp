@@ -62,9 +62,10 @@ Vector getCatmullRomPoint(Vector p0, Vector p1, Vector p2, Vector p3, float alph
     const float d0 = std::pow(getDistance3D(p0, p1), alpha);
     const float d1 = std::pow(getDistance3D(p1, p2), alpha);
     const float d2 = std::pow(getDistance3D(p2, p3), alpha);
-    // Coincident consecutive points give a zero chord weight: no tangent can be formed,
-    // so the segment is the straight blend between its ends.
-    if (!(d0 > 0.0f) || !(d1 > 0.0f) || !(d2 > 0.0f)) return p1 + (p2 - p1) * t;
+    // p0 on p1 or p1 on p2 leaves a chord weight to divide by at zero: no tangent can be
+    // formed, so the segment is the straight blend between its ends. p2 on p3 needs no
+    // guard: d1 + d2 stays positive and the last term of m2 vanishes.
+    if (!(d0 > 0.0f) || !(d1 > 0.0f)) return p1 + (p2 - p1) * t;
 
     const float r0 = 1.0f / d0;
     const float r01 = 1.0f / (d0 + d1);

@@ -40,9 +40,10 @@ mudbox::Vector getRodriguezRotation(const mudbox::Vector& v, const mudbox::Vecto
 float getDistance2D(mudbox::Vector a, mudbox::Vector b);
 float getDistance3D(mudbox::Vector a, mudbox::Vector b);
 // The point at t of the Catmull-Rom segment from p1 to p2 with neighbours p0 and p3, the
-// chord lengths raised to alpha (0 uniform, 0.5 centripetal, 1 chordal). Where two
-// consecutive points coincide and alpha is not 0 the chord weights cannot be formed; the
-// segment then falls back to the straight blend from p1 to p2.
+// chord lengths raised to alpha (0 uniform, 0.5 centripetal, 1 chordal). Where p0 lies on
+// p1 or p1 on p2 and alpha is not 0 the tangents cannot be formed; the segment then falls
+// back to the straight blend from p1 to p2. p3 on p2 is well defined (the end tangent
+// loses its outer term).
 mudbox::Vector getCatmullRomPoint(mudbox::Vector p0, mudbox::Vector p1, mudbox::Vector p2,
                                   mudbox::Vector p3, float alpha, float t);
 // The mean world-space position of the vertices of the geometry's current level;

@@ -260,6 +260,22 @@ TEST_F(SweepTest, TaperChangesTheRingsAndTheCapSteps) {
     expectSoundTube(*mesh, "tapered");
 }
 
+// A smooth profile between a thick and a thin stop overshoots; the tube narrows to a tenth
+// of its radius there instead of turning its rings inside out.
+TEST_F(SweepTest, ASharpTaperProfileGivesATubeThatDoesNotCrossItself) {
+    meshCurve({Vector(0, 0, 0), Vector(20, 0, 0)});
+    widget<QSlider>("sldr_div_density")->setValue(100);
+    type("dspin_radius", QStringLiteral("1"));
+    setStop(1, 30, "5");
+    setStop(2, 40, "0.2");
+    const Mesh* mesh = sweptMesh();
+    ASSERT_NE(mesh, nullptr);
+    expectSoundTube(*mesh, "sharp taper");
+    EXPECT_TRUE(crossingFaces(*mesh).empty());
+    // Every ring keeps vertex 0 on the side of the surface normal.
+    for (unsigned k = 0; k < 21; ++k) EXPECT_GT(mesh->VertexPosition(k * 8).y, 0.0f) << k;
+}
+
 // Whatever the settings and the curve, an open tube is a closed, outward-facing surface.
 TEST_F(SweepTest, EveryOpenTubeIsClosedAndFacesOutward) {
     const auto sphere = sphereCurve(12);

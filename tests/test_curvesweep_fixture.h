@@ -8,6 +8,7 @@
 #include "curvesweep.h"
 
 #include <QAbstractSpinBox>
+#include <QCheckBox>
 #include <QCoreApplication>
 #include <QPushButton>
 #include <QtTest/QTest>
@@ -23,6 +24,14 @@ protected:
         box->selectAll();
         QTest::keyClicks(box, text);
         QTest::keyClick(box, Qt::Key_Return);
+    }
+
+    // Checks taper stop row (1 to 9) and types its position (%) and factor.
+    void setStop(int row, int position, const char* factor) {
+        auto* on = widget<QCheckBox>(qPrintable(QStringLiteral("chk_taper_stops_stop_%1_on").arg(row)));
+        if (!on->isChecked()) on->click();
+        type(qPrintable(QStringLiteral("spin_taper_stops_stop_%1_position").arg(row)), QString::number(position));
+        type(qPrintable(QStringLiteral("dspin_taper_stops_stop_%1_factor").arg(row)), QString::fromLatin1(factor));
     }
 
     // A curve drawn on a mesh through the points, each with the normal of the same index

@@ -219,9 +219,7 @@ TEST_F(SamplingTest, LinearBlendFromTheFirstToTheLastFactor) {
 
 TEST_F(SamplingTest, LinearBlendThroughOneStopAtHalfTheLength) {
     check("chk_taper_smooth_on");
-    check("chk_taper_stops_stop_1_on");
-    type("spin_taper_stops_stop_1_position", QStringLiteral("50"));
-    type("dspin_taper_stops_stop_1_factor", QStringLiteral("3"));
+    setStop(1, 50, "3");
     const Store<SweepPoint> points = tapered(10, 100);
     ASSERT_EQ(points.ItemCount(), 11u);
     for (const SweepPoint& p : points) {
@@ -232,12 +230,8 @@ TEST_F(SamplingTest, LinearBlendThroughOneStopAtHalfTheLength) {
 }
 
 TEST_F(SamplingTest, SamplesOnAStopTakeItsFactorInBothBlends) {
-    check("chk_taper_stops_stop_1_on");
-    type("spin_taper_stops_stop_1_position", QStringLiteral("30"));
-    type("dspin_taper_stops_stop_1_factor", QStringLiteral("2.5"));
-    check("chk_taper_stops_stop_2_on");
-    type("spin_taper_stops_stop_2_position", QStringLiteral("70"));
-    type("dspin_taper_stops_stop_2_factor", QStringLiteral("0.5"));
+    setStop(1, 30, "2.5");
+    setStop(2, 70, "0.5");
     type("dspin_taper_stops_stop_first_factor", QStringLiteral("1.5"));
     for (bool smooth : {true, false}) {
         if (!smooth) check("chk_taper_smooth_on");
@@ -255,11 +249,7 @@ TEST_F(SamplingTest, StopsAreSortedAndTheFirstRowWinsASharedPosition) {
         int row, position;
         const char* factor;
     } rows[] = {{1, 80, "4"}, {2, 30, "2"}, {5, 30, "9"}, {7, 20, "0.5"}};
-    for (const auto& r : rows) {
-        check(qPrintable(QStringLiteral("chk_taper_stops_stop_%1_on").arg(r.row)));
-        type(qPrintable(QStringLiteral("spin_taper_stops_stop_%1_position").arg(r.row)), QString::number(r.position));
-        type(qPrintable(QStringLiteral("dspin_taper_stops_stop_%1_factor").arg(r.row)), QString::fromLatin1(r.factor));
-    }
+    for (const auto& r : rows) setStop(r.row, r.position, r.factor);
     const QVector<TaperStop> stops = window->getTaperStops();
     const TaperStop expected[] = {{0, 1}, {0.2f, 0.5f}, {0.3f, 2}, {0.8f, 4}, {1, 1}};
     ASSERT_EQ(stops.size(), 5);
@@ -289,10 +279,46 @@ TEST_F(SamplingTest, AStopAtTheEndGivesTheLastSampleItsFactor) {
     }
 }
 
+// A stop at 100 % whose factor equals the last one still gives a smooth last segment: the
+// profile does not jump to a straight line when the two factors meet.
+TEST_F(SamplingTest, AStopAtTheEndMatchingTheLastFactorKeepsTheProfileSmooth) {
+    type("dspin_taper_stops_stop_first_factor", QStringLiteral("3"));
+    std::vector<float> radii[2];
+    const char* factors[2] = {"1", "1.01"};
+    for (int i = 0; i < 2; ++i) {
+        setStop(9, 100, factors[i]);
+        for (const SweepPoint& p : tapered(10, 100)) radii[i].push_back(p.radius);
+    }
+    ASSERT_EQ(radii[0].size(), 11u);
+    ASSERT_EQ(radii[1].size(), 11u);
+    for (size_t k = 0; k < 11; ++k) {
+        EXPECT_TRUE(std::isfinite(radii[0][k])) << k;
+        EXPECT_NEAR(radii[0][k], radii[1][k], 0.25f) << "sample " << k;
+    }
+    // Smooth, not the straight blend from 30 to 10.
+    EXPECT_GT(std::fabs(radii[0][5] - 20.0f), 0.5f);
+}
+
+// Neighbouring stops of very different factors make the smooth profile overshoot; it is
+// held at 0.1, the smallest factor a stop can hold, so no ring turns inside out.
+TEST_F(SamplingTest, ASmoothProfileNeverFallsBelowTheSmallestFactor) {
+    setStop(1, 30, "5");
+    setStop(2, 40, "0.2");
+    const Store<SweepPoint> points = tapered(20, 100);
+    ASSERT_EQ(points.ItemCount(), 21u);
+    float smallest = points[0].radius;
+    for (const SweepPoint& p : points) {
+        EXPECT_GE(p.radius, 1.0f) << p.distance;
+        smallest = std::min(smallest, p.radius);
+    }
+    EXPECT_EQ(smallest, 1.0f) << "the profile no longer overshoots below the floor";
+    EXPECT_NEAR(points[6].radius, 50.0f, 1e-3f);
+    EXPECT_NEAR(points[8].radius, 2.0f, 1e-3f);
+    EXPECT_NEAR(points[20].radius, 10.0f, 1e-3f);
+}
+
 TEST_F(SamplingTest, StopsCloserThanTheSamplesStillShapeTheProfile) {
-    check("chk_taper_stops_stop_1_on");
-    type("spin_taper_stops_stop_1_position", QStringLiteral("40"));
-    type("dspin_taper_stops_stop_1_factor", QStringLiteral("5"));
+    setStop(1, 40, "5");
     check("chk_taper_stops_stop_2_on");
     type("spin_taper_stops_stop_2_position", QStringLiteral("45"));
     const Store<SweepPoint> points = tapered(10, 1);

@@ -148,7 +148,6 @@ TEST(CatmullRom, CoincidentNeighboursGiveTheStraightBlend) {
     } cases[] = {
         {"p0 on p1", a, a, b, c},
         {"p1 on p2", a, b, b, c},
-        {"p2 on p3", a, b, c, c},
         {"all on one point", a, a, a, a},
     };
     for (const auto& c : cases) {
@@ -164,6 +163,27 @@ TEST(CatmullRom, CoincidentNeighboursGiveTheStraightBlend) {
     const Vector uniform = getCatmullRomPoint(a, a, b, c, 0.0f, 0.5f);
     EXPECT_TRUE(isFinite(uniform));
     EXPECT_NE(uniform, a + (b - a) * 0.5f);
+}
+
+// p3 on p2 divides by nothing that vanishes: the end tangent loses its outer term and the
+// segment still bends. By hand, for (0,0,0), (1,0,0), (3,0,0), (3,0,0) and t = 0.5:
+//   alpha 1:   m1 = 4, m2 = 0, a = -2, b = 0, point 2.5;
+//   alpha 0.5: m1 = (3 - 3/(1 + sqrt 2)) sqrt 2, m2 = 0, point 2.3106602.
+// The straight blend would give 2 in both.
+TEST(CatmullRom, AnEndPointOnItsNeighbourStillFollowsTheCurve) {
+    const Vector p0(0, 0, 0), p1(1, 0, 0), p2(3, 0, 0);
+    expectVector(getCatmullRomPoint(p0, p1, p2, p2, 1.0f, 0.5f), Vector(2.5f, 0, 0), 1e-6f);
+    expectVector(getCatmullRomPoint(p0, p1, p2, p2, 0.5f, 0.5f), Vector(2.3106602f, 0, 0), 1e-5f);
+    // The same in the plane of a taper profile (distance, factor): the factor's curve
+    // through a last stop that repeats the one before it.
+    const Vector q0(-10, 3, 0), q1(0, 3, 0), q2(10, 1, 0);
+    for (float t : {0.0f, 0.25f, 0.5f, 0.75f, 1.0f}) {
+        const Vector p = getCatmullRomPoint(q0, q1, q2, q2, 0.5f, t);
+        ASSERT_TRUE(isFinite(p)) << t;
+        // A neighbour an inch away gives nearly the same point: no jump to the straight blend.
+        expectVector(p, getCatmullRomPoint(q0, q1, q2, q2 + Vector(0, 1e-4f, 0), 0.5f, t), 2e-2f);
+    }
+    EXPECT_GT(std::fabs(getCatmullRomPoint(q0, q1, q2, q2, 0.5f, 0.5f).y - 2.0f), 0.1f);
 }
 
 // ---------------------------------------------------------------------------------------

@@ -6,6 +6,7 @@
 
 #include <mudbox/mudbox.h>
 
+#include <utility>
 #include <vector>
 
 // The signed volume the faces enclose with their corners at positions[vertex index]:
@@ -23,3 +24,8 @@ bool isClosedAndConsistent(const mudbox::Mesh& mesh);
 
 // Every vertex position is a finite number.
 bool allFinite(const mudbox::Mesh& mesh);
+
+// The pairs of faces (lower index first) that share no vertex and yet cut through each
+// other, each quad split along its first diagonal: empty for a surface that does not
+// intersect itself. Faces that only touch, or lie in one plane, do not count.
+std::vector<std::pair<unsigned int, unsigned int>> crossingFaces(const mudbox::Mesh& mesh);
