@@ -7,6 +7,7 @@
 #include "ui_CurveSweepForm.h"
 
 #include <algorithm>
+#include <cfloat>
 #include <cmath>
 
 using mudbox::Store;
@@ -48,6 +49,19 @@ TaperRow taperRow(const Ui_CurveSweepForm& ui, int row) {
 }
 
 #undef QUORVEX_TAPER_ROW
+
+// The number of equal steps of "Even" for a curve of the given length: the length over the
+// spacing 100 / density (the length itself when it is the shorter), truncated, and at
+// least 1. A quotient within a few float roundings of a whole number counts as that number:
+// a 10-unit curve measured as 9.999999 at a spacing of 2 takes 5 steps, not 4.
+int evenSteps(float length, int density) {
+    const float spacing = std::min(100.0f / static_cast<float>(density), length);
+    const float quotient = length / spacing;
+    const float whole = std::round(quotient);
+    const int steps = std::fabs(quotient - whole) <= 4.0f * FLT_EPSILON * whole ? static_cast<int>(whole)
+                                                                                 : static_cast<int>(quotient);
+    return std::max(steps, 1);
+}
 
 SweepPoint makeSample(const Vector& position, const Vector& normal, float distance) {
     return SweepPoint{position, normal, 0.0f, distance};
@@ -191,16 +205,20 @@ void CurveSweep::setDensityLabel() { ui->lbl_div_density_value->setText(QString:
 Store<SweepPoint> CurveSweep::getSweepPoints(const mudbox::MudboxCurve* curve) {
     // The curve's own points, each with its surface normal and the length of curve up to it;
     // a closed curve repeats its first point at the end. A point in the place of the one
-    // before adds neither length nor direction and is passed over.
+    // before adds neither length nor direction and is passed over. The running length is
+    // summed in double, so that a long curve of many points is measured as closely as its
+    // float chords allow, not with an error that grows with every point.
     Store<SweepPoint> raw("SweepPointsRaw");
-    auto addRaw = [&raw](const Vector& position, const Vector& normal) {
+    double walkedLength = 0.0;
+    auto addRaw = [&raw, &walkedLength](const Vector& position, const Vector& normal) {
         if (raw.IsEmpty()) {
             raw.Add(makeSample(position, normal, 0.0f));
             return;
         }
         const SweepPoint last = raw.Last();
         if ((position - last.position).Normalized() == Vector()) return;
-        raw.Add(makeSample(position, normal, last.distance + getDistance3D(last.position, position)));
+        walkedLength += getDistance3D(last.position, position);
+        raw.Add(makeSample(position, normal, static_cast<float>(walkedLength)));
     };
     const bool closed = curve->IsClosed();
     for (unsigned int i = 0; i < curve->PointCount(); ++i)
@@ -215,53 +233,31 @@ Store<SweepPoint> CurveSweep::getSweepPoints(const mudbox::MudboxCurve* curve) {
     if (raw.ItemCount() < 2) return samples;
     const float length = raw.Last().distance;
     if (!(length > 0.0f) || !std::isfinite(length)) return samples;
-    float spacing = 100.0f / static_cast<float>(ui->sldr_div_density->value());
-    if (length < spacing) spacing = length;
-    int steps = static_cast<int>(length / spacing);
-    if (steps <= 0) steps = 1;
+    const int steps = evenSteps(length, ui->sldr_div_density->value());
     const float step = length / static_cast<float>(steps);
 
-    float walked = 0.0f;   // curve walked since the last sample
-    float emitted = 0.0f;  // distance given to the last sample
+    // Sample j lies j steps along the curve, placed from its index rather than by adding
+    // up steps, so that rounding does not gather along a long curve; the last sample is
+    // the end point itself, with its own normal.
     const unsigned int segments = raw.ItemCount() - 1;
-    for (unsigned int k = 0; k < segments; ++k) {
-        const SweepPoint from = raw[k];
-        const SweepPoint to = raw[k + 1];
-        const Vector direction = (to.position - from.position).Normalized();
-        const float segmentLength = to.distance - from.distance;
-        Vector normalA = from.normal;
-        const Vector normalB = to.normal;
-        if (k == 0) {
-            // An open curve starts with the surface normal straightened across the curve.
-            if (!closed) normalA = acrossCurve(direction, normalA);
-            samples.Add(makeSample(from.position, normalA, 0.0f));
-        }
-        if (walked + segmentLength >= step) {
-            float t = step - walked;
-            for (;;) {
-                emitted += step;
-                const float u = t / segmentLength;
-                samples.Add(makeSample(from.position + direction * t, normalA * (1.0f - u) + normalB * u, emitted));
-                const float left = segmentLength - t;
-                const float nextT = t + step;
-                if (left >= step && nextT > t) {
-                    t = nextT;
-                    continue;
-                }
-                walked = left;
-                break;
-            }
-        } else if (k + 1 == segments) {
-            samples.Add(makeSample(to.position, acrossCurve(direction, normalB), length));
-        } else {
-            walked += segmentLength;
-        }
+    const Vector firstDirection = (raw[1].position - raw[0].position).Normalized();
+    // An open curve starts with the surface normal straightened across the curve, and its
+    // first segment blends from there.
+    const Vector firstNormal = closed ? raw[0].normal : acrossCurve(firstDirection, raw[0].normal);
+    samples.Add(makeSample(raw[0].position, firstNormal, 0.0f));
+    unsigned int k = 0;  // the raw segment that holds the sample
+    for (int j = 1; j < steps; ++j) {
+        const float distance = static_cast<float>(j) * step;
+        while (k + 1 < segments && raw[k + 1].distance < distance) ++k;
+        const SweepPoint& from = raw[k];
+        const SweepPoint& to = raw[k + 1];
+        const float along = distance - from.distance;
+        const float u = std::min(along / (to.distance - from.distance), 1.0f);
+        const Vector normalA = k == 0 ? firstNormal : from.normal;
+        samples.Add(makeSample(from.position + (to.position - from.position).Normalized() * along,
+                               normalA * (1.0f - u) + to.normal * u, distance));
     }
-
-    // Single-precision sums can leave the walk a step short of the end; the tube still ends
-    // on the end point, with that point's own surface normal.
-    if (samples.Last().distance < length - step * 0.5f)
-        samples.Add(makeSample(raw.Last().position, raw.Last().normal, length));
+    samples.Add(makeSample(raw.Last().position, raw.Last().normal, length));
     return samples;
 }
 

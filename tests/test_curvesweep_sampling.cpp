@@ -159,19 +159,101 @@ TEST_F(SamplingTest, EvenAlwaysEndsOnTheEndPoint) {
     }
 }
 
-// When the step sums leave the last segment just short of a whole step, the end sample
-// carries the end point's normal straightened across the curve.
-TEST_F(SamplingTest, EvenEndsOnTheEndPointWhenTheLastSegmentFallsShortOfAStep) {
+// Where adding up steps would leave the last segment just short of a whole step, the end
+// sample is still the last step's own: the end point with its own normal.
+TEST_F(SamplingTest, EvenEndsOnTheEndPointWithItsOwnNormalWhereStepSumsFallShort) {
     const Vector middle(4.04899979f, 0, 0), end(6.04899979f, 0, 0);
     const float first = getDistance3D(Vector(), middle), length = first + getDistance3D(middle, end);
     const float step = length / 3.0f;
     ASSERT_LT((first - (step + step)) + (length - first), step) << "the fixture no longer shows the short segment";
 
-    const Store<SweepPoint> even = samples({Vector(), middle, end}, {Vector(0, 1, 0), Vector(0, 1, 0), Vector(0.6f, 0.8f, 0)});
+    const Vector endNormal(0.6f, 0.8f, 0);
+    const Store<SweepPoint> even = samples({Vector(), middle, end}, {Vector(0, 1, 0), Vector(0, 1, 0), endNormal});
     ASSERT_EQ(even.ItemCount(), 4u);
     EXPECT_EQ(even[3].position, end);
     EXPECT_EQ(even[3].distance, length);
-    expectVectorNear(even[3].normal, Vector(0, 0.8f, 0));
+    EXPECT_EQ(even[3].normal, endNormal);
+}
+
+// Long curves: each sample is placed from its index, so a curve of n steps has exactly
+// n + 1 samples, evenly spaced, the last on the end point at the full length.
+TEST_F(SamplingTest, EvenSamplesLongCurvesEvenlyToTheirEnd) {
+    // A straight run along x, or a wide arc of many points (radius 20,000, a third of a turn).
+    auto straight = [](float length) { return std::vector<Vector>{Vector(0, 0, 0), Vector(length, 0, 0)}; };
+    auto arc = [](int points) {
+        std::vector<Vector> path;
+        for (int i = 0; i < points; ++i) {
+            const double a = 2.0943951 * i / (points - 1);
+            path.emplace_back(static_cast<float>(20000.0 * std::sin(a)), 0.0f, static_cast<float>(20000.0 * (1.0 - std::cos(a))));
+        }
+        return path;
+    };
+    const struct {
+        const char* what;
+        std::vector<Vector> path;
+        int density;
+        unsigned steps;
+    } cases[] = {
+        {"straight 10,000 at 83", straight(10000), 83, 8300},
+        {"straight 10,000 at 50", straight(10000), 50, 5000},
+        {"straight 99,999.5 at 50", straight(99999.5f), 50, 49999},
+        {"straight 100,000 at 37", straight(100000), 37, 37000},
+        {"straight 100,000 at 100", straight(100000), 100, 100000},
+        {"arc of 200 points at 13", arc(200), 13, 0},
+        {"arc of 5,000 points at 100", arc(5000), 100, 0},
+        {"arc of 20,000 points at 77", arc(20000), 77, 0},
+    };
+    for (const auto& c : cases) {
+        setDensity(c.density);
+        // The arc's length, summed in double over its chords; its fixture keeps clear of a
+        // whole number of spacings.
+        double exact = 0.0;
+        for (size_t i = 1; i < c.path.size(); ++i) exact += (c.path[i] - c.path[i - 1]).Length();
+        const double spacings = exact * c.density / 100.0;
+        const unsigned steps = c.steps ? c.steps : static_cast<unsigned>(spacings);
+        if (!c.steps) {
+            ASSERT_GT(std::fabs(spacings - std::round(spacings)), 0.01) << c.what;
+        }
+
+        const Store<SweepPoint> even = samples(c.path);
+        ASSERT_EQ(even.ItemCount(), steps + 1) << c.what;
+        EXPECT_EQ(even.Last().position, c.path.back()) << c.what;
+        EXPECT_NEAR(even.Last().distance, exact, exact * 1e-6) << c.what;
+        const double step = even.Last().distance / steps;
+        double worst = 0.0;
+        for (unsigned j = 1; j <= steps; ++j) {
+            worst = std::max(worst, std::fabs(even[j].distance - j * step));
+            worst = std::max(worst, std::fabs((even[j].position - even[j - 1].position).Length() - step));
+        }
+        EXPECT_LT(worst, 0.02) << c.what;
+        if (c.path.size() == 2) {
+            EXPECT_NEAR(even[steps - 1].position.x, c.path.back().x - step, 0.02) << c.what;
+        }
+    }
+}
+
+// A length within float rounding of a whole number of spacings counts as that number; a
+// length truly short of it is truncated as before.
+TEST_F(SamplingTest, EvenCountsALengthJustUnderAWholeNumberOfSpacingsAsThatNumber) {
+    const struct {
+        float length;
+        int density;
+        unsigned steps;
+    } cases[] = {
+        {std::nextafter(10.0f, 0.0f), 50, 5},        // 10 measured as 9.999999
+        {10.0f, 50, 5},
+        {std::nextafter(10.0f, 20.0f), 50, 5},
+        {9.9999f, 50, 4},                             // truly short of the fifth step
+        {std::nextafter(100000.0f, 0.0f), 100, 100000},
+        {99999.9f, 100, 99999},
+        {std::nextafter(7.0f, 0.0f), 100, 7},
+    };
+    for (const auto& c : cases) {
+        setDensity(c.density);
+        const Store<SweepPoint> even = samples({Vector(0, 0, 0), Vector(c.length, 0, 0)});
+        ASSERT_EQ(even.ItemCount(), c.steps + 1) << c.length << " at " << c.density;
+        EXPECT_EQ(even.Last().distance, c.length);
+    }
 }
 
 TEST_F(SamplingTest, RepeatedPointsAddNoSampleAndNoNaN) {
