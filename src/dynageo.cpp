@@ -2,6 +2,8 @@
 
 #include "sceneoperation.h"
 
+#include <array>
+
 QUORVEX_OPERATION_FRAME(DynaGeo)
 
 DynaGeo::DynaGeo()
@@ -12,7 +14,11 @@ DynaGeo::DynaGeo()
       sourceGeometryB(nullptr),
       targetCenter(0.0f, 0.0f, 0.0f),
       sourceCenterA(0.0f, 0.0f, 0.0f),
-      sourceCenterB(0.0f, 0.0f, 0.0f) {}
+      sourceCenterB(0.0f, 0.0f, 0.0f),
+      sourceVisibleA(true),
+      sourceLockedA(false),
+      sourceVisibleB(true),
+      sourceLockedB(false) {}
 
 DynaGeo::~DynaGeo() = default;
 
@@ -24,6 +30,11 @@ void DynaGeo::Serialize(mudbox::Stream& stream) {
     record::transferGeometry(stream, sourceGeometryB);
     record::transfer(stream, sourceCenterB);
     record::transfer(stream, replaceSources);
+    // The sources' states follow the older fields; the state stays last.
+    record::transfer(stream, sourceVisibleA);
+    record::transfer(stream, sourceLockedA);
+    record::transfer(stream, sourceVisibleB);
+    record::transfer(stream, sourceLockedB);
     record::transfer(stream, execState);
 }
 
@@ -54,15 +65,36 @@ void DynaGeo::addToScene(mudbox::Geometry* target, mudbox::Vector centre, mudbox
     addToScene(target, centre, source, nullptr, replace);
 }
 
+namespace {
+
+// A source with the fields that keep its state across an apply and an undo.
+struct SourceSlot {
+    mudbox::Geometry* geometry;
+    mudbox::Vector& centre;
+    bool& visible;
+    bool& locked;
+};
+
+std::array<SourceSlot, 2> sourceSlots(DynaGeo& op) {
+    return {{{op.sourceGeometryA, op.sourceCenterA, op.sourceVisibleA, op.sourceLockedA},
+             {op.sourceGeometryB, op.sourceCenterB, op.sourceVisibleB, op.sourceLockedB}}};
+}
+
+}  // namespace
+
 void DynaGeo::doIt() {
     mudbox::Scene* scene = mudbox::Kernel()->Scene();
-    for (mudbox::Geometry* source : {sourceGeometryA, sourceGeometryB}) {
-        if (!source) continue;
+    for (const SourceSlot& source : sourceSlots(*this)) {
+        if (!source.geometry) continue;
+        // Taken as the source is now, so undo leaves it as the user had it (hidden or locked
+        // before, or by the first part of a split).
+        source.visible = source.geometry->IsVisible();
+        source.locked = source.geometry->IsLocked();
         if (replaceSources) {
-            scene->RemoveGeometry(source);
+            scene->RemoveGeometry(source.geometry);
         } else {
-            source->SetVisible(false);
-            source->SetLocked(true);
+            source.geometry->SetVisible(false);
+            source.geometry->SetLocked(true);
         }
     }
     if (!targetGeometry) return;
@@ -74,17 +106,14 @@ void DynaGeo::doIt() {
 void DynaGeo::undoIt() {
     mudbox::Scene* scene = mudbox::Kernel()->Scene();
     if (targetGeometry) scene->RemoveGeometry(targetGeometry);
-    const std::pair<mudbox::Geometry*, mudbox::Vector> sources[] = {{sourceGeometryA, sourceCenterA},
-                                                                     {sourceGeometryB, sourceCenterB}};
-    for (const auto& [source, position] : sources) {
-        if (!source) continue;
+    for (const SourceSlot& source : sourceSlots(*this)) {
+        if (!source.geometry) continue;
         if (replaceSources) {
-            scene->AddGeometry(source, 0);
-            source->Transformation()->SetPosition(position);
-        } else {
-            source->SetVisible(true);
-            source->SetLocked(false);
+            scene->AddGeometry(source.geometry, 0);
+            source.geometry->Transformation()->SetPosition(source.centre);
         }
+        source.geometry->SetVisible(source.visible);
+        source.geometry->SetLocked(source.locked);
     }
     if (sourceGeometryA) scene->SetActiveGeometry(sourceGeometryA);
 }

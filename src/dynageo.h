@@ -34,4 +34,10 @@ public:
     // filled; a replaced source goes back there on undo.
     mudbox::Vector sourceCenterA;
     mudbox::Vector sourceCenterB;
+    // Whether each source was shown and locked when the operation last applied; undo puts
+    // them back so. Before the first apply: shown and unlocked.
+    bool sourceVisibleA;
+    bool sourceLockedA;
+    bool sourceVisibleB;
+    bool sourceLockedB;
 };

@@ -151,3 +151,107 @@ TEST_F(DynaGeoTest, SingleSourceOperationPlacesTheResultAndRecordsNoSecondSource
     EXPECT_TRUE(copy.replaceSources);
     EXPECT_EQ(copy.execState, 1);
 }
+
+// ---------------------------------------------------------------------------------------
+// Sources that were hidden or locked before
+
+namespace {
+
+struct SourceState {
+    bool visible;
+    bool locked;
+};
+
+class DynaGeoSourceStateTest : public DynaGeoTest {
+protected:
+    Geometry* addCube(const QString& name, Vector position, SourceState state) {
+        Geometry* cube = hostapp::addObject(*scene(), name, hostapp::createCube(*scene(), 10.0f, true));
+        cube->Transformation()->SetPosition(position);
+        cube->SetVisible(state.visible);
+        cube->SetLocked(state.locked);
+        return cube;
+    }
+
+    // Splits the active object with a view curve over its left half, seen from +Z.
+    void splitLeftHalf(const Geometry& object) {
+        mudbox::Camera* camera = scene()->ActiveCamera();
+        camera->LookAt(Vector(0, 0, 100), Vector(0, 0, 0));
+        camera->SetOrthographic(true);
+        const Vector at = object.Transformation()->Position();
+        mudbox::MudboxCurve* curve = scene()->CreateCurve(1);
+        for (const auto& [x, y] : {std::pair{-8.0f, -8.0f}, {0.0f, -8.0f}, {0.0f, 8.0f}, {-8.0f, 8.0f}}) {
+            const Vector seen = camera->WorldToScreen(at + Vector(x, y, 0));
+            curve->AddPoint(Vector(seen.x * camera->AspectRatio(), seen.y, 0));
+        }
+        scene()->SetSelectedCurves({curve});
+        widget<QCheckBox>("chk_zuvaroz_split")->setChecked(true);
+        click("btn_zuvaroz");
+    }
+
+    static void expectState(const Geometry* source, SourceState state, const char* when) {
+        EXPECT_EQ(source->IsVisible(), state.visible) << source->Name().toStdString() << " " << when;
+        EXPECT_EQ(source->IsLocked(), state.locked) << source->Name().toStdString() << " " << when;
+    }
+};
+
+}  // namespace
+
+// Without replace, undo gives every source back the shown and locked state it had before,
+// not simply shown and unlocked; the kernel's copies, made from the records, do the same
+// through undo, redo and undo again. A split's first undo leaves the source hidden and
+// locked, as the split's first part (still in the scene) left it.
+TEST_F(DynaGeoSourceStateTest, UndoRestoresHowEachSourceWasShownAndLocked) {
+    const SourceState applied{false, true};
+    const std::pair<const char*, SourceState> states[] = {
+        {"hidden", {false, false}}, {"locked", {true, true}}, {"hidden and locked", {false, true}}};
+    const char* actions[] = {"DoviDuvi", "VuviVodu", "split"};
+    setReplace(false);
+    for (const auto& [stateName, state] : states) {
+        for (const char* action : actions) {
+            SCOPED_TRACE(std::string(action) + " of a source that was " + stateName);
+            while (scene()->GeometryCount() > 0) scene()->RemoveGeometry(scene()->Geometry(0));
+            kernel()->ClearHistory();
+            kernel()->Interface()->ClearMessageLog();
+
+            // Operand B starts in the opposite state, so the two are not confused.
+            const SourceState other{!state.visible, !state.locked};
+            Geometry* a = addCube(QStringLiteral("A"), Vector(0, 0, 0), state);
+            Geometry* b = nullptr;
+            const std::string name = action;
+            if (name == "VuviVodu") {
+                b = addCube(QStringLiteral("B"), Vector(4, 3, 2), other);
+                pick(a, b);
+                click("btn_bool_union");
+            } else {
+                scene()->SetActiveGeometry(a);
+                if (name == "split")
+                    splitLeftHalf(*a);
+                else
+                    click("btn_doviduvi");
+            }
+            ASSERT_EQ(messageTexts(), QStringList());
+            const int operations = name == "split" ? 2 : 1;
+            ASSERT_EQ(kernel()->UndoCount(), operations);
+            const QStringList done = sceneNames();
+
+            for (int round = 0; round < 2; ++round) {
+                SCOPED_TRACE(round == 0 ? "first undo" : "undo after redo");
+                expectState(a, applied, "applied");
+                if (b) expectState(b, applied, "applied");
+                if (operations == 2) {
+                    ASSERT_TRUE(kernel()->Undo());
+                    EXPECT_EQ(sceneNames(), QStringList({"A", "A-zuvaroz_splitA"}));
+                    expectState(a, applied, "after undoing the second part");
+                }
+                ASSERT_TRUE(kernel()->Undo());
+                EXPECT_EQ(sceneNames(), b ? QStringList({"A", "B"}) : QStringList("A"));
+                EXPECT_EQ(scene()->ActiveGeometry(), a);
+                expectState(a, state, "undone");
+                if (b) expectState(b, other, "undone");
+
+                for (int k = 0; k < operations; ++k) ASSERT_TRUE(kernel()->Redo());
+                EXPECT_EQ(sceneNames(), done);
+            }
+        }
+    }
+}

@@ -108,7 +108,8 @@ struct Case<DynaGeo> {
     static bool isEmpty(const DynaGeo& op) {
         return op.execState == 0 && !op.replaceSources && !op.targetGeometry && !op.sourceGeometryA &&
                !op.sourceGeometryB && op.targetCenter == Vector() && op.sourceCenterA == Vector() &&
-               op.sourceCenterB == Vector();
+               op.sourceCenterB == Vector() && op.sourceVisibleA && !op.sourceLockedA && op.sourceVisibleB &&
+               !op.sourceLockedB;
     }
     static void fillForRecord(DynaGeo& op, Geometry* source, Geometry* result) {
         op.targetGeometry = result;
@@ -118,6 +119,10 @@ struct Case<DynaGeo> {
         op.sourceGeometryB = nullptr;
         op.sourceCenterB = Vector(7, 8, 9);
         op.replaceSources = true;
+        op.sourceVisibleA = false;
+        op.sourceLockedA = true;
+        op.sourceVisibleB = true;
+        op.sourceLockedB = true;
         op.execState = 2;
     }
     static void expectSameRecord(const DynaGeo& read, const DynaGeo& written) {
@@ -128,6 +133,10 @@ struct Case<DynaGeo> {
         EXPECT_EQ(read.sourceGeometryB, written.sourceGeometryB);
         EXPECT_EQ(read.sourceCenterB, written.sourceCenterB);
         EXPECT_EQ(read.replaceSources, written.replaceSources);
+        EXPECT_EQ(read.sourceVisibleA, written.sourceVisibleA);
+        EXPECT_EQ(read.sourceLockedA, written.sourceLockedA);
+        EXPECT_EQ(read.sourceVisibleB, written.sourceVisibleB);
+        EXPECT_EQ(read.sourceLockedB, written.sourceLockedB);
         EXPECT_EQ(read.execState, written.execState);
     }
     static QByteArray expectedRecord(const DynaGeo& op, const Node* reference = nullptr) {
@@ -136,7 +145,12 @@ struct Case<DynaGeo> {
         w.reference(ref(op.targetGeometry)).vector(op.targetCenter);
         w.reference(ref(op.sourceGeometryA)).vector(op.sourceCenterA);
         w.reference(ref(op.sourceGeometryB)).vector(op.sourceCenterB);
-        w.value(static_cast<unsigned char>(op.replaceSources ? 1 : 0)).value(op.execState);
+        const auto flag = [](bool b) { return static_cast<unsigned char>(b ? 1 : 0); };
+        w.value(flag(op.replaceSources));
+        // The sources' shown and locked states come after the older fields, the state last.
+        w.value(flag(op.sourceVisibleA)).value(flag(op.sourceLockedA));
+        w.value(flag(op.sourceVisibleB)).value(flag(op.sourceLockedB));
+        w.value(op.execState);
         return w.stream.Data();
     }
     static void dropReferences(DynaGeo& op) { op.targetGeometry = op.sourceGeometryA = op.sourceGeometryB = nullptr; }
@@ -555,12 +569,14 @@ TEST_F(OperationTest, AFlagByteOtherThanZeroOrOneReadsAsSet) {
     for (unsigned char byte : {0, 1, 2, 0xff}) {
         RecordWriter w;
         w.reference(nullptr).vector(Vector()).reference(nullptr).vector(Vector()).reference(nullptr).vector(Vector());
-        w.value(byte).value(1);
+        // The replace flag, then the sources' shown and locked flags, then the state.
+        w.value(byte).value(byte).value(byte).value(byte).value(byte).value(1);
         Stream stream(w.stream.Data());
         DynaGeo op;
         op.Serialize(stream);
         EXPECT_TRUE(stream.AtEnd());
-        EXPECT_EQ(op.replaceSources, byte != 0) << int(byte);
+        for (const bool flag : {op.replaceSources, op.sourceVisibleA, op.sourceLockedA, op.sourceVisibleB, op.sourceLockedB})
+            EXPECT_EQ(flag, byte != 0) << int(byte);
         EXPECT_EQ(op.execState, 1);
     }
 }
