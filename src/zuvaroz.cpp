@@ -97,8 +97,17 @@ mudbox::Mesh* RaziVadov::curveToMesh(QList<Vector> points, const mudbox::Geometr
 
     // Two depths on either side of the object along the line of sight, whatever the outline.
     const WorldBox box = objectWorldBox(object);
-    const float depthA = camera->WorldToScreen(box.centre + view * box.size).z;
-    const float depthB = camera->WorldToScreen(box.centre - view * box.size).z;
+    float depthA = camera->WorldToScreen(box.centre + view * box.size).z;
+    float depthB = camera->WorldToScreen(box.centre - view * box.size).z;
+    // A perspective view takes a depth behind the eye through the eye to the other side, so
+    // a cap there would turn the prism into a double cone cutting what lies behind the
+    // camera. Both caps stay a little in front of the eye instead: the prism then cuts only
+    // what the camera sees. An orthographic view has no such point and keeps its depths.
+    if (!camera->IsOrthographic()) {
+        const float nearest = 0.001f * box.size;
+        depthB = std::max(depthB, nearest);
+        depthA = std::max(depthA, 2.0f * nearest);
+    }
 
     const CurveTriangulation outline = triangulateViewCurve(points);
     const unsigned int n = outline.points.ItemCount();

@@ -101,6 +101,15 @@ protected:
         return result;
     }
 
+    // Clicks "ZuvaRoz with Curve" for a split of the object of that name (sources kept),
+    // which must show no message; returns the parts outside and inside the cutter, null
+    // where there is none.
+    std::pair<Geometry*, Geometry*> splitParts(const QString& object) {
+        zuvaRoz();
+        EXPECT_EQ(messageTexts(), QStringList());
+        return {named(object + QStringLiteral("-zuvaroz_splitA")), named(object + QStringLiteral("-zuvaroz_splitB"))};
+    }
+
     mudbox::Camera* camera = nullptr;
 };
 
@@ -263,10 +272,7 @@ TEST_F(ZuvaRozTest, SplitGivesTwoClosedPartsThatMakeUpTheCube) {
     drawRect({at.x - 15, at.y - 15, at.x, at.y + 15});
     settings(5, false, "None", true);
 
-    zuvaRoz();
-    ASSERT_EQ(messageTexts(), QStringList());
-    Geometry* outside = named(QStringLiteral("Cube-zuvaroz_splitA"));
-    Geometry* inside = named(QStringLiteral("Cube-zuvaroz_splitB"));
+    const auto [outside, inside] = splitParts(QStringLiteral("Cube"));
     ASSERT_NE(outside, nullptr);
     ASSERT_NE(inside, nullptr);
     EXPECT_TRUE(isGeoClosed(*outside));
@@ -410,4 +416,95 @@ TEST_F(ZuvaRozTest, HandDrawnOutlinesCutTheHoleTheyEnclose) {
         ASSERT_NE(cut, nullptr);
         EXPECT_NEAR(enclosedVolume(*cut), 8000.0 - c.hole * 20.0, 0.02 * 8000.0);
     }
+}
+
+// ---------------------------------------------------------------------------------------
+// Perspective views: the cutter reaches only in front of the camera
+
+namespace {
+
+class ZuvaRozPerspectiveTest : public ZuvaRozTest {
+protected:
+    void look(Vector eye, Vector target) {
+        camera->LookAt(eye, target);
+        camera->SetOrthographic(false);
+        camera->SetFieldOfView(45.0f);
+        camera->SetAspectRatio(1.5f);
+    }
+    // A selected view curve along the rectangle given in view coordinates (-1 to 1 across
+    // the view both ways).
+    void drawViewRect(const Rect& r) {
+        mudbox::MudboxCurve* curve = scene()->CreateCurve(1);
+        const float a = camera->AspectRatio();
+        for (const auto& [x, y] : {std::pair{r.x0, r.y0}, {r.x1, r.y0}, {r.x1, r.y1}, {r.x0, r.y1}})
+            curve->AddPoint(Vector(x * a, y, 0));
+        scene()->SetSelectedCurves({curve});
+    }
+};
+
+}  // namespace
+
+// Seen from a camera that looks away from it, a cube is not cut at all: a split has no
+// inside part, and a cut only rebuilds the cube.
+TEST_F(ZuvaRozPerspectiveTest, CubeWhollyBehindTheCameraIsNotCut) {
+    look(Vector(0, 0, -50), Vector(0, 0, -100));
+    Geometry* cube = addCube(QStringLiteral("Body"));
+    drawViewRect({-0.5f, -0.5f, 0.5f, 0.5f});
+
+    settings(5, false, "None", true);
+    zuvaRoz();
+    EXPECT_EQ(messageTexts(), QStringList(QStringLiteral("Your action didn't produce a mesh.")));
+    EXPECT_EQ(sceneNames(), QStringList(QStringLiteral("Body")));
+    EXPECT_EQ(kernel()->UndoCount(), 0);
+
+    kernel()->Interface()->ClearMessageLog();
+    settings(5, false, "None", false);
+    Geometry* rebuilt = zuvaRozLeavingClosed(QStringLiteral("Body-zuvaroz"));
+    ASSERT_NE(rebuilt, nullptr);
+    EXPECT_NEAR(enclosedVolume(*rebuilt), 8000.0, 0.02 * 8000.0);
+    EXPECT_FALSE(cube->IsVisible());
+}
+
+// From inside a ring, an outline over the part of the ring in front of the camera splits
+// off that part alone: the part behind the camera stays whole.
+TEST_F(ZuvaRozPerspectiveTest, CameraInsideATorusSplitsOffOnlyWhatIsInFront) {
+    Geometry* torus = hostapp::addObject(*scene(), QStringLiteral("Ring"), hostapp::createTorus(*scene(), 10.0f, 3.0f, 48, true));
+    scene()->SetActiveGeometry(torus);
+    look(Vector(0, 0, 0), Vector(1, 0, 0));
+    drawViewRect({-0.3f, -0.3f, 0.3f, 0.3f});
+    settings(6, false, "None", true);
+
+    const auto [outside, inside] = splitParts(QStringLiteral("Ring"));
+    ASSERT_NE(outside, nullptr);
+    ASSERT_NE(inside, nullptr);
+    // The inside part lies in front of the camera, in the tube around x = 10; the rest of the
+    // ring, the far side around x = -10 included, stays in the outside part.
+    const mudbox::AxisAlignedBoundingBox in = inside->WorldBoundingBox();
+    EXPECT_GT(in.m_vStart.x, 5.0f);
+    EXPECT_LT(in.m_vEnd.x, 14.0f);
+    const mudbox::AxisAlignedBoundingBox out = outside->WorldBoundingBox();
+    EXPECT_NEAR(out.m_vStart.x, -13.0f, 0.5f);
+    EXPECT_NEAR(out.m_vEnd.x, 13.0f, 0.5f);
+    constexpr double kPi = 3.14159265358979323846;
+    const double ring = 2.0 * kPi * kPi * 10.0 * 9.0;
+    EXPECT_NEAR(enclosedVolume(*outside) + enclosedVolume(*inside), ring, 0.03 * ring);
+    EXPECT_LT(enclosedVolume(*inside), 0.1 * ring);
+}
+
+// A camera well away from the object cuts as before: the plane through the eye along the
+// view's centre line halves a cube in front of it.
+TEST_F(ZuvaRozPerspectiveTest, OrdinaryPerspectiveCutIsUnchanged) {
+    look(Vector(0, 0, 100), Vector(0, 0, 0));
+    addCube(QStringLiteral("Cube"));
+    drawViewRect({-0.9f, -0.9f, 0.0f, 0.9f});
+    settings(5, true, "None", false);
+
+    Geometry* cut = zuvaRozLeavingClosed(QStringLiteral("Cube"));
+    ASSERT_NE(cut, nullptr);
+    EXPECT_NEAR(enclosedVolume(*cut), 4000.0, 0.02 * 4000.0);
+    const mudbox::AxisAlignedBoundingBox box = cut->WorldBoundingBox();
+    EXPECT_NEAR(box.m_vStart.x, 0.0f, 0.5f);
+    EXPECT_NEAR(box.m_vEnd.x, 10.0f, 0.5f);
+    EXPECT_NEAR(box.m_vStart.z, -10.0f, 0.5f);
+    EXPECT_NEAR(box.m_vEnd.z, 10.0f, 0.5f);
 }

@@ -216,6 +216,31 @@ TEST_F(ZuvaRozCutterTest, OrthographicCutterSpansTwiceTheLargestExtentAroundTheB
     expectNear(cutter->VertexPosition(5), Vector(10, 30, -4 + 30), 1e-3f);
 }
 
+// A perspective camera inside the object's box: the nearer cap would lie behind the eye,
+// where the view is mirrored through it, so it is kept a thousandth of the box's size in
+// front of the eye; the far cap is unchanged. An orthographic camera keeps both depths.
+TEST_F(ZuvaRozCutterTest, PerspectiveCapsStayInFrontOfTheEye) {
+    Geometry* object = hostapp::addObject(*scene(), QStringLiteral("Room"), hostapp::createCube(*scene(), 40.0f, false));
+    const QList<Vector> outline = {Vector(-0.2f, -0.2f, 0), Vector(0.2f, -0.2f, 0), Vector(0, 0.2f, 0)};
+    for (const bool orthographic : {false, true}) {
+        SCOPED_TRACE(orthographic ? "orthographic" : "perspective");
+        camera->LookAt(Vector(0, 0, 5), Vector(0, 0, -10));
+        camera->SetOrthographic(orthographic);
+        const float far = boxDepth(*object, 1.0f);
+        const float near = boxDepth(*object, -1.0f);
+        ASSERT_NEAR(far, 45.0f, 1e-3f);
+        ASSERT_NEAR(near, -35.0f, 1e-3f);
+
+        Mesh* cutter = window->curveToMesh(outline, *object);
+        ASSERT_EQ(cutter->VertexCount(), 6u);
+        for (unsigned int i = 0; i < 6; ++i) {
+            const Vector& p = outline[int(i % 3)];
+            const float depth = i < 3 ? far : (orthographic ? near : 0.04f);
+            expectNear(camera->WorldToScreen(cutter->VertexPosition(i)), Vector(p.x, p.y, depth), 1e-3f);
+        }
+    }
+}
+
 TEST_F(ZuvaRozCutterTest, ObjectWithoutVerticesGivesAFiniteCutter) {
     Geometry* empty = addGeometry(QStringLiteral("Empty"), makeMesh(mudbox::Topology::typeQuadric, {}, {}));
     Geometry* bare = addGeometry(QStringLiteral("Bare"), nullptr);
