@@ -12,7 +12,15 @@
 
 #include <QLabel>
 
+#include <sys/resource.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <fstream>
+#include <limits>
 #include <new>
+#include <string>
 #include <vector>
 
 RaziVadov* RaziVadov::sRaziVadov = nullptr;
@@ -84,6 +92,13 @@ void RaziVadov::clearRefObjectB() { clearOperand(refObjectB, ui->lbl_obj_B_name)
 // ---------------------------------------------------------------------------------------
 // Between host meshes and level-set grids
 
+namespace {
+
+// The narrow band reaches this many voxels to either side of a surface.
+constexpr float kHalfWidth = 3.0f;
+
+}  // namespace
+
 double RaziVadov::getVoxelSize(int level) {
     static const double sizes[] = {3.0, 2.0, 1.0, 0.5, 0.3, 0.15, 0.12, 0.1, 0.09};  // levels 2 to 10
     const int row = level - 2;
@@ -122,10 +137,9 @@ openvdb::FloatGrid::Ptr RaziVadov::geoToGrid(const mudbox::Geometry& geometry,
     }
 
     openvdb::util::NullInterrupter interrupter;
-    const float halfWidth = 3.0f;
     if (quadMesh)
-        return openvdb::tools::meshToLevelSet<openvdb::FloatGrid>(interrupter, transform, points, quads, halfWidth);
-    return openvdb::tools::meshToLevelSet<openvdb::FloatGrid>(interrupter, transform, points, triangles, halfWidth);
+        return openvdb::tools::meshToLevelSet<openvdb::FloatGrid>(interrupter, transform, points, quads, kHalfWidth);
+    return openvdb::tools::meshToLevelSet<openvdb::FloatGrid>(interrupter, transform, points, triangles, kHalfWidth);
 }
 
 mudbox::Geometry* RaziVadov::gridToGeo(const openvdb::FloatGrid& grid, QString name, mudbox::Vector& centre) {
@@ -209,6 +223,115 @@ bool RaziVadov::checkVolumeSources(std::initializer_list<const mudbox::Geometry*
 }
 
 // ---------------------------------------------------------------------------------------
+// The size of the volume work
+
+namespace {
+
+// Index coordinates stay within half the 32-bit range, so that the volume library's sums
+// and differences of two coordinates (box sizes, loop bounds stepped by whole nodes) cannot
+// overflow; past that it loops without end.
+constexpr double kIndexLimit = 1073741824.0;  // 2^30
+
+// A budget set by tests in place of the process's own; negative: none.
+double sMemoryBudget = -1.0;
+
+// Calls visit(a, b, c) with the world positions of every triangle of the geometry's
+// current level, a quad giving two.
+template <class Visit>
+void forEachWorldTriangle(const mudbox::Geometry& geometry, Visit visit) {
+    const mudbox::Mesh* mesh = geometry.ActiveLevel();
+    if (!mesh) return;
+    const mudbox::Matrix world = geometry.Transformation()->LocalToWorldMatrix();
+    const mudbox::Vector* positions = mesh->PositionArray();
+    const unsigned int* corners = mesh->IndexArray();
+    const unsigned int perFace = cornersPerFace(*mesh);
+    const unsigned int vertexCount = mesh->VertexCount();
+    for (unsigned int f = 0; f < mesh->FaceCount(); ++f, corners += perFace) {
+        mudbox::Vector p[4];
+        bool valid = true;
+        for (unsigned int c = 0; c < perFace; ++c) {
+            valid = valid && corners[c] < vertexCount;
+            if (valid) p[c] = toWorld(world, positions[corners[c]]);
+        }
+        if (!valid) continue;
+        visit(p[0], p[1], p[2]);
+        if (perFace == 4) visit(p[0], p[2], p[3]);
+    }
+}
+
+// A number read from a line "Key: value ..." of a file under /proc; negative when there is
+// no such line.
+double procValue(const char* file, const std::string& key) {
+    std::ifstream in(file);
+    std::string line;
+    while (std::getline(in, line))
+        if (line.compare(0, key.size(), key) == 0 && line.size() > key.size() && line[key.size()] == ':')
+            return std::strtod(line.c_str() + key.size() + 1, nullptr);
+    return -1.0;
+}
+
+}  // namespace
+
+double RaziVadov::estimateBandVoxels(const mudbox::Geometry& geometry, double voxelSize) {
+    double area = 0.0;
+    forEachWorldTriangle(geometry, [&](const mudbox::Vector& a, const mudbox::Vector& b, const mudbox::Vector& c) {
+        const double ux = double(b.x) - a.x, uy = double(b.y) - a.y, uz = double(b.z) - a.z;
+        const double vx = double(c.x) - a.x, vy = double(c.y) - a.y, vz = double(c.z) - a.z;
+        const double nx = uy * vz - uz * vy, ny = uz * vx - ux * vz, nz = ux * vy - uy * vx;
+        area += 0.5 * std::sqrt(nx * nx + ny * ny + nz * nz);
+    });
+    return area / (voxelSize * voxelSize) * (2.0 * kHalfWidth);
+}
+
+bool RaziVadov::fitsIndexRange(const mudbox::Geometry& geometry, double voxelSize) {
+    const mudbox::Mesh* mesh = geometry.ActiveLevel();
+    if (!mesh) return true;
+    const mudbox::Matrix world = geometry.Transformation()->LocalToWorldMatrix();
+    const mudbox::Vector* positions = mesh->PositionArray();
+    // The band reaches its half width past the surface, and one more voxel rounds outward.
+    const double room = kHalfWidth + 1.0;
+    for (unsigned int i = 0; i < mesh->VertexCount(); ++i) {
+        const mudbox::Vector p = toWorld(world, positions[i]);
+        for (const float coordinate : {p.x, p.y, p.z}) {
+            const double index = std::fabs(double(coordinate) / voxelSize) + room;
+            if (!(index < kIndexLimit)) return false;  // not a number fails too
+        }
+    }
+    return true;
+}
+
+double RaziVadov::availableMemory() {
+    if (sMemoryBudget >= 0.0) return sMemoryBudget;
+    double available = std::numeric_limits<double>::infinity();
+    const double machine = procValue("/proc/meminfo", "MemAvailable");
+    if (machine >= 0.0) available = machine * 1024.0;
+    // Under an address-space limit, what the process has mapped already is not there to take.
+    rlimit limit{};
+    if (getrlimit(RLIMIT_AS, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY) {
+        const double mapped = std::max(0.0, procValue("/proc/self/status", "VmSize") * 1024.0);
+        available = std::min(available, std::max(0.0, double(limit.rlim_cur) - mapped));
+    }
+    return available;
+}
+
+void RaziVadov::setMemoryBudget(double bytes) { sMemoryBudget = bytes; }
+
+bool RaziVadov::checkVolumeWork(const std::vector<VolumeSource>& sources, double voxelSize) {
+    for (const VolumeSource& source : sources)
+        if (!fitsIndexRange(*source.geometry, voxelSize)) {
+            showError(QStringLiteral("Geometry lies too far from the origin to process at this density."));
+            return false;
+        }
+    double voxels = 0.0;
+    for (const VolumeSource& source : sources) voxels += source.grids * estimateBandVoxels(*source.geometry, voxelSize);
+    if (voxels * kBytesPerBandVoxel > availableMemory()) {
+        showError(QStringLiteral("Not enough memory to process at this density."));
+        return false;
+    }
+    return true;
+}
+
+// ---------------------------------------------------------------------------------------
 // DoviDuvi and VuviVodu
 
 void RaziVadov::doDoviDuvi() {
@@ -220,6 +343,8 @@ void RaziVadov::doDoviDuvi() {
         return;
     }
     if (!checkVolumeSources({source})) return;
+
+    if (!checkVolumeWork({{source, 1}}, settings.voxelSize)) return;
 
     const QString name = resultName(*source, QStringLiteral("-doviduvi"), settings.replace);
     const openvdb::math::Transform::Ptr transform = createGridTransform(settings.voxelSize);
@@ -255,6 +380,8 @@ void RaziVadov::doBoolean(BoolType type) {
         return;
     }
     if (!checkVolumeSources({a, b})) return;
+
+    if (!checkVolumeWork({{a, 1}, {b, 1}}, settings.voxelSize)) return;
 
     const QString name = resultName(*a, QStringLiteral("-boolean"), settings.replace);
     const openvdb::math::Transform::Ptr transform = createGridTransform(settings.voxelSize);

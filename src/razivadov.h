@@ -22,6 +22,7 @@
 
 #include <initializer_list>
 #include <new>
+#include <vector>
 
 class Ui_RaziVadovForm;
 
@@ -84,9 +85,9 @@ public:
     ActionSettings readActionSettings();
     static QString resultName(const mudbox::Geometry& source, const QString& suffix, bool replace);
     static openvdb::math::Transform::Ptr createGridTransform(double voxelSize);
-    // Runs an action's volume work. A volume too fine for the memory at hand makes the
-    // volume library throw; the action then shows its message and reports false, having
-    // changed nothing.
+    // Runs an action's volume work. Should the memory run out all the same (checkVolumeWork
+    // refuses what it can foresee), the volume library throws; the action then shows its
+    // message and reports false, having changed nothing.
     template <class Work>
     static bool runVolumeWork(Work work);
     // True when every vertex of the geometry's current level lies at a finite world
@@ -96,6 +97,31 @@ public:
     // ("Geometry must be closed to process."), then all positions finite. Shows the
     // message of the first that fails and returns false.
     static bool checkVolumeSources(std::initializer_list<const mudbox::Geometry*> sources);
+
+    // One surface that an action turns into a grid, and how many grids of it the action
+    // holds at once.
+    struct VolumeSource {
+        const mudbox::Geometry* geometry;
+        int grids;
+    };
+    // The checks made of the volume work itself, before any call into the volume library:
+    // every source's world box, in voxels, lies within the library's index range with room
+    // for the narrow band; then the grids held at once fit in the memory the process can
+    // have. Shows the message of the first that fails and returns false.
+    static bool checkVolumeWork(const std::vector<VolumeSource>& sources, double voxelSize);
+    // The number of voxels in the narrow band of the geometry's surface: its world surface
+    // area over the area of a voxel face, times the band's width in voxels.
+    static double estimateBandVoxels(const mudbox::Geometry& geometry, double voxelSize);
+    // Whether the geometry's world box, divided by the voxel size and widened by the narrow
+    // band, lies within the index range the volume library can work in.
+    static bool fitsIndexRange(const mudbox::Geometry& geometry, double voxelSize);
+    // The bytes the process can still take: the memory available on the machine or, when
+    // the process's address space is limited, what is left of it, whichever is smaller.
+    static double availableMemory();
+    // Replaces availableMemory() with a fixed budget (bytes); negative: none (tests).
+    static void setMemoryBudget(double bytes);
+    // What one voxel of a narrow band costs at the peak of an action, the new mesh included.
+    static constexpr double kBytesPerBandVoxel = 48.0;
 };
 
 template <class Work>

@@ -45,7 +45,7 @@ WorldBox objectWorldBox(const mudbox::Geometry& object) {
 // it goes, on every path. The host keeps owning the geometry and its mesh.
 class TemporaryGeometry {
 public:
-    explicit TemporaryGeometry(mudbox::Mesh* mesh) : m_pGeometry(placeInNewGeometry(mesh)) {
+    explicit TemporaryGeometry(mudbox::Geometry* geometry) : m_pGeometry(geometry) {
         mudbox::Kernel()->Scene()->AddGeometry(m_pGeometry, 0);
     }
     ~TemporaryGeometry() { mudbox::Kernel()->Scene()->RemoveGeometry(m_pGeometry); }
@@ -218,6 +218,23 @@ void RaziVadov::doZuvaRoz() {
         return;
     }
 
+    // The cutter and its mirror images through the planes through the centre of the object's
+    // box, each in a geometry of its own that enters the scene only while it is sampled.
+    mudbox::Mesh* cutterMesh = curveToMesh(points, *object);
+    const Vector boxCentre = objectWorldBox(*object).centre;
+    const mudbox::Camera* camera = scene->ActiveCamera();
+    mudbox::Geometry* cutter = placeInNewGeometry(cutterMesh);
+    std::vector<mudbox::Geometry*> images;
+    for (const MirrorDirection direction : mirrors)
+        images.push_back(placeInNewGeometry(mirrorMesh(*cutterMesh, *camera, boxCentre, direction)));
+
+    // Held at once: the object's grid and the cutter's, which grows by each image joined to
+    // it while that image's own grid is held too; a split adds a copy of both.
+    const int copies = split ? 2 : 1;
+    std::vector<VolumeSource> sources = {{object, copies}, {cutter, copies}};
+    for (const mudbox::Geometry* image : images) sources.push_back({image, copies + 1});
+    if (!checkVolumeWork(sources, settings.voxelSize)) return;
+
     const QString name = resultName(*object, QStringLiteral("-zuvaroz"), settings.replace);
     const openvdb::math::Transform::Ptr transform = createGridTransform(settings.voxelSize);
 
@@ -227,19 +244,15 @@ void RaziVadov::doZuvaRoz() {
     Vector centreB(0.0f, 0.0f, 0.0f);
     bool produced = false;
     const bool done = runVolumeWork([&] {
-        // The cutter, joined in the volume with its mirror images through the planes through
-        // the centre of the object's box. The temporaries leave the scene as their scopes end.
+        // The cutter, joined in the volume with its mirror images. The temporaries leave the
+        // scene as their scopes end.
         openvdb::FloatGrid::Ptr cutterGrid;
         {
-            mudbox::Mesh* cutterMesh = curveToMesh(points, *object);
-            const TemporaryGeometry cutter(cutterMesh);
-            cutterGrid = geoToGrid(cutter.geometry(), *transform);
-
-            const Vector boxCentre = objectWorldBox(*object).centre;
-            const mudbox::Camera* camera = scene->ActiveCamera();
-            for (const MirrorDirection direction : mirrors) {
-                const TemporaryGeometry image(mirrorMesh(*cutterMesh, *camera, boxCentre, direction));
-                const openvdb::FloatGrid::Ptr imageGrid = geoToGrid(image.geometry(), *transform);
+            const TemporaryGeometry inScene(cutter);
+            cutterGrid = geoToGrid(inScene.geometry(), *transform);
+            for (mudbox::Geometry* image : images) {
+                const TemporaryGeometry imageInScene(image);
+                const openvdb::FloatGrid::Ptr imageGrid = geoToGrid(imageInScene.geometry(), *transform);
                 openvdb::tools::csgUnion(*cutterGrid, *imageGrid, true, false);
             }
         }

@@ -255,3 +255,157 @@ TEST_F(RaziVadovVolumeTest, DensityLevelSetsTheSpacingOfTheNewSurface) {
         scene()->RemoveGeometry(result);
     }
 }
+
+// ---------------------------------------------------------------------------------------
+// Work too large for the memory, or too far from the origin
+
+namespace {
+
+class RaziVadovLimitsTest : public RaziVadovVolumeTest {
+protected:
+    void TearDown() override {
+        RaziVadov::setMemoryBudget(-1.0);
+        RaziVadovVolumeTest::TearDown();
+    }
+
+    // The three actions on the scene's objects "A" and "B", each with its message log:
+    // DoviDuvi of A, the union of A and B, and a split of A along a view curve over it.
+    QStringList runEveryAction() {
+        QStringList messages;
+        Geometry* a = hostapp::findGeometry(*scene(), QStringLiteral("A"));
+        Geometry* b = hostapp::findGeometry(*scene(), QStringLiteral("B"));
+        scene()->SetActiveGeometry(a);
+        click("btn_doviduvi");
+        pick(a, b);
+        click("btn_bool_union");
+
+        mudbox::Camera* camera = scene()->ActiveCamera();
+        const Vector at = a->Transformation()->Position();
+        camera->LookAt(at + Vector(0, 0, 100), at);
+        camera->SetOrthographic(true);
+        mudbox::MudboxCurve* curve = scene()->CreateCurve(1);
+        for (const auto& [x, y] : {std::pair{-0.2f, -0.2f}, {0.0f, -0.2f}, {0.0f, 0.2f}, {-0.2f, 0.2f}})
+            curve->AddPoint(Vector(x, y, 0));
+        scene()->SetSelectedCurves({curve});
+        widget<QCheckBox>("chk_zuvaroz_split")->setChecked(true);
+        scene()->SetActiveGeometry(a);
+        click("btn_zuvaroz");
+        return messageTexts();
+    }
+};
+
+}  // namespace
+
+// The band estimate (world surface area over a voxel face, times the band's six voxels)
+// against the active voxels of the grid the volume library really makes, for shapes ten
+// voxels across and more. (Below the band's own width the estimate falls short, and
+// matters little: such grids are small.)
+TEST_F(RaziVadovLimitsTest, BandEstimateIsWithinTwiceTheActiveVoxelsOfTheGrid) {
+    struct Case {
+        const char* shape;
+        Geometry* geometry;
+        int density;
+    };
+    Geometry* turned = addCube(QStringLiteral("Turned"), 12.0f, Vector(40, -7, 3), false);
+    turned->Transformation()->SetRotation(Vector(30, 20, 10));
+    turned->Transformation()->SetScale(Vector(1, 2.5f, 0.5f));
+    const Case cases[] = {
+        {"cube of 10 at density 5", addCube(QStringLiteral("Cube"), 10.0f, Vector(3, 1, 2)), 5},
+        {"cube of 40 at density 1", addCube(QStringLiteral("Coarse"), 40.0f, Vector()), 1},
+        {"turned and stretched triangle cube at density 6", turned, 6},
+        {"quad sphere of radius 10 at density 5", addSphere(QStringLiteral("Ball"), 10.0f, true), 5},
+        {"triangle sphere of radius 4 at density 8", addSphere(QStringLiteral("Small"), 4.0f, false), 8},
+    };
+    for (const Case& c : cases) {
+        const double h = window->getVoxelSize(c.density);
+        const double estimate = RaziVadov::estimateBandVoxels(*c.geometry, h);
+        const double active =
+            double(window->geoToGrid(*c.geometry, *RaziVadov::createGridTransform(h))->activeVoxelCount());
+        SCOPED_TRACE(std::string(c.shape) + ": estimate " + std::to_string(estimate) + ", active " +
+                     std::to_string(active));
+        EXPECT_GT(estimate, 0.5 * active);
+        EXPECT_LT(estimate, 2.0 * active);
+    }
+}
+
+// Past the budget every action refuses with its message before any volume work and
+// changes nothing; within it, the same actions run.
+TEST_F(RaziVadovLimitsTest, WorkBeyondTheMemoryBudgetIsRefusedAndChangesNothing) {
+    Geometry* a = addCube(QStringLiteral("A"), 10.0f, Vector());
+    addCube(QStringLiteral("B"), 10.0f, Vector(4, 3, 2));
+    setDensity(5);
+    setReplace(false);
+    const double h = window->getVoxelSize(5);
+    const double oneGrid = RaziVadov::estimateBandVoxels(*a, h) * RaziVadov::kBytesPerBandVoxel;
+
+    // Too little for one grid of A.
+    RaziVadov::setMemoryBudget(0.9 * oneGrid);
+    const QString refusal = QStringLiteral("Not enough memory to process at this density.");
+    EXPECT_EQ(runEveryAction(), QStringList({refusal, refusal, refusal}));
+    EXPECT_EQ(sceneNames(), QStringList({"A", "B"}));
+    EXPECT_EQ(kernel()->UndoCount(), 0);
+    EXPECT_TRUE(a->IsVisible());
+    EXPECT_NE(window->refObjectA, nullptr);  // the operands stay chosen
+
+    // Enough for DoviDuvi's one grid, not for the union's two.
+    kernel()->Interface()->ClearMessageLog();
+    RaziVadov::setMemoryBudget(1.5 * oneGrid);
+    scene()->SetActiveGeometry(a);
+    click("btn_doviduvi");
+    click("btn_bool_union");
+    EXPECT_EQ(messageTexts(), QStringList(refusal));
+    EXPECT_EQ(sceneNames(), QStringList({"A", "B", "A-doviduvi"}));
+
+    // With room for all, all three run.
+    ASSERT_TRUE(kernel()->Undo());
+    kernel()->Interface()->ClearMessageLog();
+    RaziVadov::setMemoryBudget(1e9);
+    EXPECT_EQ(runEveryAction(), QStringList());
+    EXPECT_EQ(kernel()->UndoCount(), 4);
+}
+
+// The budget of the process itself is a positive number of bytes, at most what the machine
+// has available.
+TEST_F(RaziVadovLimitsTest, AvailableMemoryIsPositiveAndBounded) {
+    const double available = RaziVadov::availableMemory();
+    EXPECT_GT(available, 0.0);
+    EXPECT_LT(available, 1e15);
+}
+
+// Voxel indices must stay within the volume library's range (with room for the band): a
+// cube 2.5e8 units from the origin at the finest density is refused with a message;
+// just inside the range at the coarsest density, the same work runs to the end.
+TEST_F(RaziVadovLimitsTest, ObjectsTooFarFromTheOriginAreRefusedAndJustInsideRun) {
+    const QString tooFar = QStringLiteral("Geometry lies too far from the origin to process at this density.");
+    Geometry* far = addCube(QStringLiteral("A"), 200.0f, Vector(2.5e8f, 0, 0));
+    addCube(QStringLiteral("B"), 200.0f, Vector(0, 0, 0));
+    setDensity(10);
+    EXPECT_EQ(runEveryAction(), QStringList({tooFar, tooFar, tooFar}));
+    EXPECT_EQ(sceneNames(), QStringList({"A", "B"}));
+    EXPECT_EQ(kernel()->UndoCount(), 0);
+    EXPECT_TRUE(far->IsVisible());
+
+    // At voxel size 4 the range ends at x = 2^30 * 4 = 2^32; floats there lie 256 apart.
+    // A cube of 1024 whose far face is one float below that end (index 2^30 - 64) fits;
+    // moved on by one float, its face reaches the end and no longer does.
+    setDensity(1);
+    scene()->RemoveGeometry(far);
+    Geometry* edge = addCube(QStringLiteral("Edge"), 1024.0f, Vector(4294966528.0f, 0, 0));
+    EXPECT_TRUE(RaziVadov::fitsIndexRange(*edge, 4.0));
+    edge->Transformation()->SetPosition(Vector(4294966784.0f, 0, 0));
+    EXPECT_FALSE(RaziVadov::fitsIndexRange(*edge, 4.0));
+    edge->Transformation()->SetPosition(Vector(-4294966528.0f, 0, 0));
+    EXPECT_TRUE(RaziVadov::fitsIndexRange(*edge, 4.0));
+
+    kernel()->Interface()->ClearMessageLog();
+    edge->Transformation()->SetPosition(Vector(4294966528.0f, 0, 0));
+    scene()->SetActiveGeometry(edge);
+    click("btn_doviduvi");
+    EXPECT_EQ(messageTexts(), QStringList());
+    Geometry* result = scene()->ActiveGeometry();
+    ASSERT_NE(result, edge);
+    const mudbox::AxisAlignedBoundingBox box = result->WorldBoundingBox();
+    EXPECT_NEAR(box.m_vEnd.x, 4294967040.0f, 512.0f);
+    EXPECT_NEAR(box.m_vStart.y, -512.0f, 8.0f);
+    EXPECT_NEAR(box.m_vEnd.z, 512.0f, 8.0f);
+}
