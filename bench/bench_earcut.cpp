@@ -1,6 +1,7 @@
 // Timing of the outline triangulator (src/earcut.h) on large outlines:
-// a noisy circle (many short edges, nearly convex) and a thick spiral (deeply
-// concave, long thin band), at 1k, 10k and 100k points.
+// a noisy circle (many short edges, nearly convex), a thick spiral (deeply
+// concave, long thin band), a random star (corners reflex at random) and a
+// comb (long thin teeth side by side), at 1k, 10k and 100k points.
 
 #include "earcut.h"
 #include "../tests/support/outlines.h"
@@ -14,7 +15,9 @@ namespace {
 
 using mapbox::Polygon;
 using mapbox::Ring;
+using sample_outlines::comb;
 using sample_outlines::noisyCircle;
+using sample_outlines::randomStar;
 
 // A band 5 wide wound 10 times round the origin with a pitch of 10; n points
 // in total, half on the outer edge and half on the inner one.
@@ -42,6 +45,20 @@ BENCHMARK(triangulate<noisyCircle>)
 
 BENCHMARK(triangulate<spiral>)
     ->Name("Spiral")
+    ->Arg(1000)
+    ->Arg(10000)
+    ->Arg(100000)
+    ->Unit(benchmark::kMillisecond);
+
+BENCHMARK(triangulate<randomStar>)
+    ->Name("RandomStar")
+    ->Arg(1000)
+    ->Arg(10000)
+    ->Arg(100000)
+    ->Unit(benchmark::kMillisecond);
+
+BENCHMARK(triangulate<comb>)
+    ->Name("Comb")
     ->Arg(1000)
     ->Arg(10000)
     ->Arg(100000)

@@ -22,10 +22,11 @@ using Polygon = std::vector<Ring>;    // ring 0 is the outline
 // Only the outline is used: any further rings (holes) are ignored by this
 // unit, so a polygon with holes comes out as its filled outline.
 //
-// Winding of the output: every triangle is counter-clockwise in a y-up frame,
-// i.e. its signed area (x1-x0)*(y2-y0) - (y1-y0)*(x2-x0) is positive,
-// whatever the winding of the input ring. (In a y-down screen frame the same
-// triangles appear clockwise.)
+// Winding of the output: for a simple ring, every triangle is
+// counter-clockwise in a y-up frame, i.e. its signed area
+// (x1-x0)*(y2-y0) - (y1-y0)*(x2-x0) is positive, whatever the winding of the
+// input ring. (In a y-down screen frame the same triangles appear
+// clockwise.) A ring that crosses itself may also give clockwise triangles.
 //
 // Guarantees:
 //  * Simple outlines, including ones with collinear runs, repeated points or
@@ -41,8 +42,13 @@ using Polygon = std::vector<Ring>;    // ring 0 is the outline
 //    when all its points are collinear, or when any coordinate is NaN or
 //    infinite.
 //
-// Rings above 80 points use z-order hashing, so large outlines stay fast
-// (10,000 points take a few milliseconds).
+// Cost: rings above 80 points keep a z-order index, so an ear test looks only
+// at the vertices inside the ear's bounding box. That bounds each test, not
+// the whole: where clipping leaves long thin ears whose boxes hold much of the
+// ring (combs, random star-shaped rings) the time grows about quadratically
+// with the ring's size, and smooth outlines too grow faster than linearly.
+// bench/bench_earcut.cpp times four kinds of outline of 1k, 10k and 100k
+// points.
 //
 // Only N = uint32_t is instantiated (in earcut.cpp).
 template <typename N = uint32_t>

@@ -1,10 +1,12 @@
 // Large outlines for the outline triangulator (src/earcut.h), shared by its tests and its
-// benchmark: a noisy circle (many short edges, nearly convex) and a thick spiral (deeply
-// concave, a long thin band). Header-only, so the benchmark needs no test library.
+// benchmark: a noisy circle (many short edges, nearly convex), a thick spiral (deeply
+// concave, a long thin band), a random star (every corner may be deeply reflex) and a comb
+// (long thin teeth side by side). Header-only, so the benchmark needs no test library.
 #pragma once
 
 #include "earcut.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 
@@ -24,18 +26,22 @@ private:
     uint64_t state_ = 0x9E3779B97F4A7C15ull;
 };
 
-// n points round a circle of radius 100, each moved in or out by up to 5%.
-inline mapbox::Ring noisyCircle(int64_t n) {
+// n points round the origin at even angles, each at a random distance from mean - spread
+// to mean + spread.
+inline mapbox::Ring noisyRing(int64_t n, double mean, double spread) {
     Noise noise;
     mapbox::Ring ring;
     ring.reserve(static_cast<std::size_t>(n));
     for (int64_t k = 0; k < n; ++k) {
         const double t = 2 * kPi * k / n;
-        const double r = 100 * (1 + 0.05 * noise.next());
+        const double r = mean + spread * noise.next();
         ring.push_back({r * std::cos(t), r * std::sin(t)});
     }
     return ring;
 }
+
+// n points round a circle of radius 100, each moved in or out by up to 5%.
+inline mapbox::Ring noisyCircle(int64_t n) { return noisyRing(n, 100, 5); }
 
 // A band wound `turns` times around the origin: outer edge out, inner edge back, each of
 // `pointsPerSide` points. The band (5 wide) is narrower than the pitch (10), so it never
@@ -53,6 +59,28 @@ inline mapbox::Ring spiral(int64_t pointsPerSide, double turns) {
     }
     outer.insert(outer.end(), inner.rbegin(), inner.rend());
     return outer;
+}
+
+// n points round the origin at distances from 10 to 100: a star-shaped ring whose corners
+// are reflex about half the time.
+inline mapbox::Ring randomStar(int64_t n) { return noisyRing(n, 55, 45); }
+
+// A comb of n points (rounded down to 4 per tooth, plus 2): teeth 1 wide and 100 long,
+// 1 apart, standing on a back 1 deep.
+inline mapbox::Ring comb(int64_t n) {
+    const int64_t teeth = std::max<int64_t>(1, (n - 2) / 4);
+    mapbox::Ring ring;
+    ring.reserve(static_cast<std::size_t>(4 * teeth + 2));
+    ring.push_back({0, -1});
+    ring.push_back({2.0 * teeth, -1});
+    for (int64_t i = teeth; i-- > 0;) {
+        const double x = 2.0 * i;
+        ring.push_back({x + 1, 0});
+        ring.push_back({x + 1, 100});
+        ring.push_back({x, 100});
+        ring.push_back({x, 0});
+    }
+    return ring;
 }
 
 }  // namespace sample_outlines
