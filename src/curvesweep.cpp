@@ -337,9 +337,15 @@ void CurveSweep::sweepCurve() {
         }
     }
 
+    // The last sample of a closed curve repeats its first point: it gets no ring of its own,
+    // and the closing band joins the ring before it to ring 0.
+    const bool closed = curve->IsClosed();
     Store<SweepPoint> samples = getSweepPoints(curve);
-    // The rings need a direction from a neighbouring sample and the sides two rings.
-    if (samples.ItemCount() < 2 || !(samples.Last().distance > 0.0f)) {
+    const unsigned int n = samples.ItemCount();
+    const unsigned int rings = closed && n > 0 ? n - 1 : n;
+    // The rings need a direction from a neighbouring sample and the sides two rings; a
+    // closed tube needs three rings to go round at all.
+    if (rings < (closed ? 3u : 2u) || !(samples.Last().distance > 0.0f)) {
         showError(QStringLiteral("The selected curve is too short to sweep."));
         return;
     }
@@ -350,13 +356,11 @@ void CurveSweep::sweepCurve() {
     const float angle = (360.0f / static_cast<float>(sides)) * kDegreesToRadians;
     const float rotationOffset = static_cast<float>(ui->spin_rotation_offset->value()) * kDegreesToRadians;
     const float surfaceOffset = static_cast<float>(ui->dspin_surface_offset->value());
-    const bool closed = curve->IsClosed();
 
-    const unsigned int n = samples.ItemCount();
     const unsigned int s = static_cast<unsigned int>(sides);
     const unsigned int capRings = 2u * static_cast<unsigned int>(capDivisions - 1) * s;
-    const unsigned int vertexCount = closed ? n * s : n * s + capRings + (s == 4 ? 0u : 2u);
-    const unsigned int faceCount = closed ? n * s : (n - 1) * s + capRings + (s == 4 ? 2u : s);
+    const unsigned int vertexCount = closed ? rings * s : rings * s + capRings + (s == 4 ? 0u : 2u);
+    const unsigned int faceCount = closed ? rings * s : (rings - 1) * s + capRings + (s == 4 ? 2u : s);
     Store<Vector> vertices("SweepVertices");
     Store<FaceCornerInfo> faces("SweepFaces");
     const QString noMemory = QStringLiteral("There is not enough memory to build the swept mesh.");
@@ -365,9 +369,10 @@ void CurveSweep::sweepCurve() {
         return;
     }
 
-    // A ring of s vertices around every sample, the first along the sample's normal (turned
-    // by the rotation offset), each next one turned on about the tube's direction.
-    for (unsigned int k = 0; k < n; ++k) {
+    // A ring of s vertices around every sample (but a closed curve's repeat of its first
+    // point), the first along the sample's normal (turned by the rotation offset), each next
+    // one turned on about the tube's direction.
+    for (unsigned int k = 0; k < rings; ++k) {
         const SweepPoint& sample = samples[k];
         const Vector direction = ringDirection(samples, k);
         Vector spoke = sample.normal * sample.radius;
@@ -379,7 +384,7 @@ void CurveSweep::sweepCurve() {
     }
 
     // Side quads between neighbouring rings, facing away from the curve.
-    for (unsigned int k = 0; k + 1 < n; ++k) {
+    for (unsigned int k = 0; k + 1 < rings; ++k) {
         const int b = static_cast<int>(k * s);
         for (int j = 0; j < sides; ++j) {
             const int j1 = (j + 1) % sides;
@@ -388,8 +393,8 @@ void CurveSweep::sweepCurve() {
     }
 
     if (closed) {
-        // The last ring joins ring 0.
-        const int e = static_cast<int>((n - 1) * s);
+        // The last ring, which faces toward the first point, joins ring 0.
+        const int e = static_cast<int>((rings - 1) * s);
         for (int j = 0; j < sides; ++j) {
             const int j1 = (j + 1) % sides;
             addQuad(faces, j, e + j, e + j1, j1);

@@ -175,12 +175,16 @@ TEST_F(SweepTest, FourSidedCapsAreOneQuadWithoutACentre) {
     for (unsigned c = 0; c < 4; ++c) EXPECT_EQ(mesh->FaceVertexIndex(last, c), innermostEnd + c);
 }
 
+// A closed curve's last sample repeats its first point: it gets no ring of its own. The
+// rings of samples 0 to n - 2 are joined in turn, and the closing band joins ring n - 2,
+// which faces toward the first point, to ring 0.
 TEST_F(SweepTest, ClosedCurvesJoinTheLastRingToTheFirstWithoutCaps) {
     const std::vector<Vector> square = {Vector(0, 0, 0), Vector(4, 0, 0), Vector(4, 4, 0), Vector(0, 4, 0)};
     const struct {
         int distribution;
         unsigned rings;
-    } cases[] = {{1, 5}, {0, 9}};
+        Vector lastCentre;
+    } cases[] = {{1, 4, Vector(0, 4, 0)}, {0, 8, Vector(0, 2, 0)}};
     meshCurve(square, {Vector(0, 0, 1)}, true);
     type("dspin_radius", QStringLiteral("0.5"));
     for (const auto& c : cases) {
@@ -189,15 +193,87 @@ TEST_F(SweepTest, ClosedCurvesJoinTheLastRingToTheFirstWithoutCaps) {
         ASSERT_NE(mesh, nullptr);
         EXPECT_EQ(mesh->VertexCount(), c.rings * 8);
         EXPECT_EQ(mesh->FaceCount(), c.rings * 8);
-        // The last ring lies around the first point again, and the last band joins it to ring 0.
-        const Vector last = ringCentre(*mesh, c.rings - 1, 8);
-        EXPECT_LT(distance(last, Vector(0, 0, 0)), 1e-5f);
+        EXPECT_LT(distance(ringCentre(*mesh, 0, 8), Vector(0, 0, 0)), 1e-5f);
+        EXPECT_LT(distance(ringCentre(*mesh, c.rings - 1, 8), c.lastCentre), 1e-5f);
         const unsigned e = (c.rings - 1) * 8, band = mesh->FaceCount() - 8;
         for (unsigned j = 0; j < 8; ++j) {
             const unsigned j1 = (j + 1) % 8;
             const unsigned expected[4] = {j, e + j, e + j1, j1};
             for (unsigned k = 0; k < 4; ++k) EXPECT_EQ(mesh->FaceVertexIndex(band + j, k), expected[k]);
         }
+    }
+}
+
+// A closed tube needs three rings to go round; fewer are refused before anything is built.
+TEST_F(SweepTest, ClosedCurvesOfFewerThanThreeRingsAreTooShort) {
+    auto square = [](float side) {
+        return std::vector<Vector>{Vector(0, 0, 0), Vector(side, 0, 0), Vector(side, side, 0), Vector(0, side, 0)};
+    };
+    const struct {
+        const char* what;
+        std::vector<Vector> path;
+        int distribution, density;
+        unsigned rings;  // 0: refused
+    } cases[] = {
+        {"two points, curve points", kTenUnits, 1, 50, 0},
+        {"three points, curve points", {Vector(0, 0, 0), Vector(4, 0, 0), Vector(0, 3, 0)}, 1, 50, 3},
+        {"one step of 12 units", {Vector(0, 0, 0), Vector(4, 0, 0), Vector(0, 3, 0)}, 0, 1, 0},
+        {"two steps of 125 units", square(62.5f), 0, 1, 0},
+        {"three steps of 110 units", square(82.5f), 0, 1, 3},
+    };
+    type("dspin_radius", QStringLiteral("0.5"));
+    for (const auto& c : cases) {
+        kernel()->Interface()->ClearMessageLog();
+        meshCurve(c.path, {Vector(0, 0, 1)}, true);
+        widget<QComboBox>("cbo_div_dist_type")->setCurrentIndex(c.distribution);
+        widget<QSlider>("sldr_div_density")->setValue(c.density);
+        const unsigned before = scene()->GeometryCount();
+        Geometry* geometry = sweep();
+        if (!c.rings) {
+            EXPECT_EQ(geometry, nullptr) << c.what;
+            EXPECT_EQ(messageTexts(), QStringList{QStringLiteral("The selected curve is too short to sweep.")}) << c.what;
+            EXPECT_EQ(scene()->GeometryCount(), before) << c.what;
+            continue;
+        }
+        ASSERT_NE(geometry, nullptr) << c.what;
+        EXPECT_TRUE(messageTexts().isEmpty()) << c.what;
+        EXPECT_EQ(geometry->ActiveLevel()->VertexCount(), c.rings * 8) << c.what;
+        EXPECT_EQ(geometry->ActiveLevel()->FaceCount(), c.rings * 8) << c.what;
+        expectSoundTube(*geometry->ActiveLevel(), c.what);
+    }
+}
+
+// Closed tubes in both distributions are closed, consistently wound, face outward and do
+// not cross themselves, at the seam or anywhere else.
+TEST_F(SweepTest, ClosedTubesDoNotCrossThemselves) {
+    std::vector<Vector> ring;
+    for (int i = 0; i < 12; ++i) ring.emplace_back(10.0f * std::cos(i * float(M_PI) / 6), 10.0f * std::sin(i * float(M_PI) / 6), 0);
+    const std::vector<Vector> square = {Vector(0, 0, 0), Vector(4, 0, 0), Vector(4, 4, 0), Vector(0, 4, 0)};
+    const struct {
+        const char* what;
+        const std::vector<Vector>& path;
+        const char* radius;
+        int distribution;
+        unsigned rings;
+    } cases[] = {
+        {"ring, curve points", ring, "2", 1, 12},
+        {"ring, even", ring, "2", 0, 31},
+        {"square, curve points", square, "0.5", 1, 4},
+        {"square, even", square, "0.5", 0, 8},
+    };
+    for (const auto& c : cases) {
+        meshCurve(c.path, {Vector(0, 0, 1)}, true);
+        type("dspin_radius", QString::fromLatin1(c.radius));
+        widget<QComboBox>("cbo_div_dist_type")->setCurrentIndex(c.distribution);
+        const Mesh* mesh = sweptMesh();
+        ASSERT_NE(mesh, nullptr) << c.what;
+        EXPECT_EQ(mesh->VertexCount(), c.rings * 8) << c.what;
+        EXPECT_EQ(mesh->FaceCount(), c.rings * 8) << c.what;
+        expectSoundTube(*mesh, c.what);
+        const auto crossing = crossingFaces(*mesh);
+        EXPECT_TRUE(crossing.empty()) << c.what << ": " << crossing.size() << " pairs, first faces "
+                                      << (crossing.empty() ? 0 : crossing[0].first) << " and "
+                                      << (crossing.empty() ? 0 : crossing[0].second);
     }
 }
 
