@@ -86,54 +86,39 @@ void sizes(benchmark::internal::Benchmark* b) {
 BENCHMARK(BM_CopySelectedFaces)->Apply(sizes);
 BENCHMARK(BM_ThickenCopy)->Apply(sizes);
 
-// The usual console output, then one table: each run's time beside the host's time for a
+// After the usual console output, one table: each run's time beside the host's time for a
 // mesh of the same size, and the growth against the previous size of the same series.
-class SummaryReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        ConsoleReporter::ReportRuns(runs);
-        for (const Run& run : runs) {
-            if (run.run_type != Run::RT_Iteration) continue;
-            const auto host = run.counters.find("host_s");
-            m_rows.push_back({run.benchmark_name(), run.GetAdjustedRealTime() / 1e3,
-                              host == run.counters.end() ? 0.0 : host->second.value});
-        }
-    }
-    void Finalize() override {
-        ConsoleReporter::Finalize();
+class SummaryReporter : public bench::SummaryReporter {
+protected:
+    void printSummary(const std::vector<Run>& runs) override {
         std::printf("\n%-42s %10s %10s %8s %8s %12s\n", "run", "time (s)", "host (s)", "x host", "x prev", "host x prev");
-        std::map<std::string, const Row*> previous;  // by series: the name without the face count
-        for (const Row& row : m_rows) {
-            std::string name = row.name.substr(0, row.name.find("/min_time"));
+        std::map<std::string, const Run*> previous;  // by series: the name without the face count
+        const auto host = [](const Run& run) {
+            const auto counter = run.counters.find("host_s");
+            return counter == run.counters.end() ? 0.0 : counter->second.value;
+        };
+        for (const Run& run : runs) {
+            const double seconds = run.GetAdjustedRealTime() / 1e3;
+            const std::string full = run.benchmark_name();
+            std::string name = full.substr(0, full.find("/min_time"));
             std::string series = name;
             const auto at = series.find("faces:");
             if (at != std::string::npos) series.erase(at, series.find('/', at) - at);
             char growth[32] = "-", hostGrowth[32] = "-";
-            if (const Row* last = previous[series]) {
-                std::snprintf(growth, sizeof growth, "%.2f", row.seconds / last->seconds);
-                std::snprintf(hostGrowth, sizeof hostGrowth, "%.2f", row.host / last->host);
+            if (const Run* last = previous[series]) {
+                std::snprintf(growth, sizeof growth, "%.2f", seconds / (last->GetAdjustedRealTime() / 1e3));
+                std::snprintf(hostGrowth, sizeof hostGrowth, "%.2f", host(run) / host(*last));
             }
-            std::printf("%-42s %10.4f %10.4f %8.2f %8s %12s\n", name.c_str(), row.seconds, row.host,
-                        row.host > 0.0 ? row.seconds / row.host : 0.0, growth, hostGrowth);
-            previous[series] = &row;
+            std::printf("%-42s %10.4f %10.4f %8.2f %8s %12s\n", name.c_str(), seconds, host(run),
+                        host(run) > 0.0 ? seconds / host(run) : 0.0, growth, hostGrowth);
+            previous[series] = &run;
         }
     }
-
-private:
-    struct Row {
-        std::string name;
-        double seconds, host;
-    };
-    std::vector<Row> m_rows;
 };
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
     SummaryReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    benchmark::Shutdown();
-    return 0;
+    return bench::runWithReporter(argc, argv, reporter);
 }

@@ -1,13 +1,15 @@
-// RaziVadov's DoviDuvi and its three Booleans on a sphere of about 100k triangles, at
-// densities 5 and 10, each beside the bare volume-library calls on the same world points
-// (mesh to level set, the Boolean, level set to mesh) in the same process.
+// RaziVadov's DoviDuvi and its three Booleans on spheres of about 100k and 1M triangles,
+// at densities 5 and 10, on 2, 4 and 8 worker threads (tbb::global_control), each beside
+// the bare volume-library calls on the same world points (mesh to level set, the Boolean,
+// level set to mesh) in the same process.
 //
 // Every round runs the whole action as the button does (checks, copying in, the volume
 // work, the new host mesh, centring, the operation) and the bare calls alone, one right
-// after the other and taking turns at going first, so that both see the same machine load. The benchmark's time is the
-// action's; the counters give the mean of both per round and their ratio, and the host's
-// own share of the action (finishing a mesh of the result's size: adjacency and normals)
-// with the ratio left when that share is taken out.
+// after the other and taking turns at going first, so that both see the same machine
+// load. Each benchmark runs a fixed number of rounds; the benchmark's time is the action's,
+// the counters give the minimum and the median of both over the rounds and their ratios,
+// and the host's own share of the action (finishing a mesh of the result's size:
+// adjacency and normals). The summary after the console output gathers the ratios.
 #include "bench_support.h"
 
 #include "meshutils.h"
@@ -21,11 +23,15 @@
 
 #include <benchmark/benchmark.h>
 
+#include <tbb/global_control.h>
+
 #include <QCheckBox>
 #include <QSpinBox>
 
 #include <chrono>
+#include <cstdio>
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace {
@@ -36,17 +42,18 @@ using Clock = std::chrono::steady_clock;
 
 double secondsSince(Clock::time_point start) { return std::chrono::duration<double>(Clock::now() - start).count(); }
 
-// A host with two overlapping UV spheres of radius 10 (316 segments: 99,540 triangles
-// each), the second moved by 6 along x, and the RaziVadov window.
+// A host with two overlapping UV spheres of radius 10 (`segments` around: 316 give 99,224
+// triangles each, 1002 give 1,002,000), the second moved by 6 along x, and the RaziVadov
+// window.
 struct SphereScene {
     std::unique_ptr<class mudbox::Kernel> kernel = std::make_unique<class mudbox::Kernel>();
     mudbox::Geometry* a;
     mudbox::Geometry* b;
 
-    SphereScene() {
+    explicit SphereScene(int segments) {
         mudbox::Scene& scene = *kernel->Scene();
-        a = hostapp::addObject(scene, QStringLiteral("A"), hostapp::createSphere(scene, 10.0f, 316, false));
-        b = hostapp::addObject(scene, QStringLiteral("B"), hostapp::createSphere(scene, 10.0f, 316, false));
+        a = hostapp::addObject(scene, QStringLiteral("A"), hostapp::createSphere(scene, 10.0f, segments, false));
+        b = hostapp::addObject(scene, QStringLiteral("B"), hostapp::createSphere(scene, 10.0f, segments, false));
         b->Transformation()->SetPosition(mudbox::Vector(6.0f, 0.0f, 0.0f));
         showRaziVadov();
     }
@@ -95,7 +102,9 @@ size_t bareAction(int action, const WorldMesh& a, const WorldMesh& b, double vox
 
 void run(benchmark::State& state, int action) {
     const int density = static_cast<int>(state.range(0));
-    SphereScene setup;
+    const int threads = static_cast<int>(state.range(2));
+    const tbb::global_control limit(tbb::global_control::max_allowed_parallelism, threads);
+    SphereScene setup(static_cast<int>(state.range(1)));
     RaziVadov& window = *RaziVadov::sRaziVadov;
     const double voxelSize = window.getVoxelSize(density);
     window.findChild<QSpinBox*>(QStringLiteral("spin_density"))->setValue(density);
@@ -104,7 +113,7 @@ void run(benchmark::State& state, int action) {
     const WorldMesh worldA(*setup.a), worldB(*setup.b);
     mudbox::Scene& scene = *setup.kernel->Scene();
 
-    double ours = 0.0, bare = 0.0, host = 0.0;
+    std::vector<double> ours, bare, host;
     size_t quads = 0;
     bool bareFirst = false;
     for (auto _ : state) {
@@ -116,7 +125,7 @@ void run(benchmark::State& state, int action) {
         auto runBare = [&] {
             const Clock::time_point start = Clock::now();
             quads = bareAction(action, worldA, worldB, voxelSize);
-            bare += secondsSince(start);
+            bare.push_back(secondsSince(start));
         };
         if (bareFirst) runBare();
         const Clock::time_point start = Clock::now();
@@ -124,9 +133,8 @@ void run(benchmark::State& state, int action) {
             window.doDoviDuvi();
         else
             window.doBoolean(static_cast<BoolType>(action));
-        const double seconds = secondsSince(start);
-        state.SetIterationTime(seconds);
-        ours += seconds;
+        ours.push_back(secondsSince(start));
+        state.SetIterationTime(ours.back());
         if (scene.ActiveGeometry() == setup.a) state.SkipWithError("the action produced no result");
         if (!bareFirst) runBare();
         bareFirst = !bareFirst;
@@ -137,19 +145,22 @@ void run(benchmark::State& state, int action) {
         mudbox::Mesh* copy = bench::unfinishedCopy(result);
         const Clock::time_point hostStart = Clock::now();
         finishMesh(copy);
-        host += secondsSince(hostStart);
+        host.push_back(secondsSince(hostStart));
 
         // Keep the host's history short; the results stay owned by the scene.
         setup.kernel->ClearHistory();
         scene.RemoveGeometry(scene.ActiveGeometry());
     }
-    const double rounds = static_cast<double>(state.iterations());
-    state.counters["ours_ms"] = 1e3 * ours / rounds;
-    state.counters["bare_ms"] = 1e3 * bare / rounds;
-    state.counters["host_ms"] = 1e3 * host / rounds;
-    state.counters["ratio"] = ours / bare;
-    state.counters["ratio_without_host"] = (ours - host) / bare;
+    state.counters["threads"] = threads;
+    state.counters["triangles"] = setup.a->ActiveLevel()->FaceCount();
     state.counters["quads"] = static_cast<double>(quads);
+    state.counters["ours_min_ms"] = 1e3 * bench::minimum(ours);
+    state.counters["ours_med_ms"] = 1e3 * bench::median(ours);
+    state.counters["bare_min_ms"] = 1e3 * bench::minimum(bare);
+    state.counters["bare_med_ms"] = 1e3 * bench::median(bare);
+    state.counters["host_min_ms"] = 1e3 * bench::minimum(host);
+    state.counters["ratio_min"] = bench::minimum(ours) / bench::minimum(bare);
+    state.counters["ratio_med"] = bench::median(ours) / bench::median(bare);
 }
 
 void BM_DoviDuvi(benchmark::State& state) { run(state, DoviDuvi); }
@@ -157,14 +168,50 @@ void BM_Union(benchmark::State& state) { run(state, BoolUnion); }
 void BM_Difference(benchmark::State& state) { run(state, BoolDifference); }
 void BM_Intersection(benchmark::State& state) { run(state, BoolIntersection); }
 
-#define RAZIVADOV_BENCHMARK(name) \
-    BENCHMARK(name)->ArgName("density")->Arg(5)->Arg(10)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(2.0)
+// At least 9 rounds, for a minimum and a median that stand against the noise of a shared machine.
+constexpr int kRounds = 9;
 
-RAZIVADOV_BENCHMARK(BM_DoviDuvi);
-RAZIVADOV_BENCHMARK(BM_Union);
-RAZIVADOV_BENCHMARK(BM_Difference);
-RAZIVADOV_BENCHMARK(BM_Intersection);
+void settings(benchmark::internal::Benchmark* b) {
+    b->ArgNames({"density", "segments", "threads"});
+    for (int threads : {2, 4, 8})
+        for (int segments : {316, 1002})
+            for (int density : {5, 10}) b->Args({density, segments, threads});
+    b->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(kRounds);
+}
+
+BENCHMARK(BM_DoviDuvi)->Apply(settings);
+BENCHMARK(BM_Union)->Apply(settings);
+BENCHMARK(BM_Difference)->Apply(settings);
+BENCHMARK(BM_Intersection)->Apply(settings);
+
+// After the usual console output, one table of the ratios: the action over the bare calls,
+// by minimum and by median of the rounds.
+class SummaryReporter : public bench::SummaryReporter {
+protected:
+    void printSummary(const std::vector<Run>& runs) override {
+        std::printf("\n%d rounds each, ours and bare alternating; ms\n", kRounds);
+        std::printf("%-48s %8s %9s %9s %9s %9s %8s %8s %8s\n", "run", "threads", "ours min", "bare min", "ours med",
+                    "bare med", "host min", "x min", "x med");
+        double worst = 0.0;
+        for (const Run& run : runs) {
+            const auto value = [&](const char* name) {
+                const auto counter = run.counters.find(name);
+                return counter == run.counters.end() ? 0.0 : counter->second.value;
+            };
+            const std::string name = run.benchmark_name();
+            std::printf("%-48s %8.0f %9.1f %9.1f %9.1f %9.1f %8.1f %8.3f %8.3f\n",
+                        name.substr(0, name.find("/iterations")).c_str(), value("threads"), value("ours_min_ms"),
+                        value("bare_min_ms"), value("ours_med_ms"), value("bare_med_ms"), value("host_min_ms"),
+                        value("ratio_min"), value("ratio_med"));
+            worst = std::max(worst, value("ratio_min"));
+        }
+        std::printf("worst ratio of the minimums: %.3f\n", worst);
+    }
+};
 
 }  // namespace
 
-int main(int argc, char** argv) { return bench::runWithWindows(argc, argv); }
+int main(int argc, char** argv) {
+    SummaryReporter reporter;
+    return bench::runWithWindows(argc, argv, &reporter);
+}

@@ -3,8 +3,16 @@
 #include <mudbox/mesh.h>
 #include <mudbox/scene.h>
 
+#include <tbb/blocked_range.h>
+#include <tbb/global_control.h>
+#include <tbb/parallel_for.h>
+#include <tbb/task_arena.h>
+
 #include <algorithm>
 #include <cmath>
+#include <limits>
+#include <memory>
+#include <vector>
 
 namespace mudbox {
 
@@ -43,6 +51,166 @@ bool faceInRange(const unsigned int* corners, unsigned int sides, unsigned int v
     return true;
 }
 
+// Below this many items a loop runs on the calling thread: handing it to the workers
+// would cost more than it saves.
+constexpr size_t kParallelGrain = 4096;
+
+// Calls body(begin, end) over blocks of [0, count): spread over the worker threads when
+// there is more than one block's work, else once on the calling thread. Every block
+// computes its own items only, so the result never depends on the number of threads.
+template <class Body>
+void forEachBlock(size_t count, size_t grain, const Body& body) {
+    if (count <= grain) {
+        if (count > 0) body(size_t(0), count);
+        return;
+    }
+    tbb::parallel_for(tbb::blocked_range<size_t>(0, count, grain),
+                      [&](const tbb::blocked_range<size_t>& r) { body(r.begin(), r.end()); });
+}
+
+// The corners of the faces in range, listed by vertex: slots[first[v]] to
+// slots[first[v + 1] - 1] are the corners at vertex v as face * sides + corner, in face
+// order, then corner order.
+struct CornersByVertex {
+    std::vector<unsigned int> first;
+    std::unique_ptr<unsigned int[]> slots;
+
+    CornersByVertex(const unsigned int* indices, unsigned int faceCount, unsigned int sides, unsigned int vertexCount);
+};
+
+CornersByVertex::CornersByVertex(const unsigned int* indices, unsigned int faceCount, unsigned int sides,
+                                 unsigned int vertexCount)
+    : first(size_t(vertexCount) + 1, 0) {
+    // A counting sort. The faces are cut into runs, at most one per worker and each with
+    // its own counts, so that every run places its corners after those of the runs before
+    // it: each vertex's list comes out in face order however many runs there are. The
+    // counts cost a vertex array per run, so runs are only cut where the corners
+    // outnumber the vertices enough to pay for them.
+    const size_t corners = size_t(faceCount) * sides;
+    const size_t workers = std::min<size_t>(std::max(1, tbb::this_task_arena::max_concurrency()),
+                                            tbb::global_control::active_value(tbb::global_control::max_allowed_parallelism));
+    const size_t byWork = corners / (4 * kParallelGrain), byMemory = 4 * corners / std::max(1u, vertexCount);
+    const size_t runs = std::max<size_t>(1, std::min({workers, byWork, byMemory}));
+    const size_t facesPerRun = (faceCount + runs - 1) / runs;
+    std::unique_ptr<unsigned int[]> counts(new unsigned int[runs * vertexCount]());
+    const auto forEachCorner = [&](size_t run, auto&& visit) {
+        const size_t end = std::min<size_t>(faceCount, (run + 1) * facesPerRun);
+        for (size_t f = run * facesPerRun; f < end; ++f) {
+            const unsigned int* c = indices + f * sides;
+            if (!faceInRange(c, sides, vertexCount)) continue;
+            for (unsigned int k = 0; k < sides; ++k) visit(c[k], static_cast<unsigned int>(f * sides + k));
+        }
+    };
+    const auto forEachRun = [&](auto&& body) {
+        if (runs == 1)
+            body(size_t(0));
+        else
+            tbb::parallel_for(size_t(0), runs, body);
+    };
+
+    forEachRun([&](size_t run) {
+        unsigned int* count = counts.get() + run * vertexCount;
+        forEachCorner(run, [&](unsigned int v, unsigned int) { ++count[v]; });
+    });
+    // Each run's counts become where its corners start within the vertex's list; first
+    // gathers the lists' lengths, then (serially) where each list starts.
+    forEachBlock(vertexCount, kParallelGrain, [&](size_t begin, size_t end) {
+        for (size_t run = 0; run < runs; ++run) {
+            unsigned int* count = counts.get() + run * vertexCount;
+            for (size_t v = begin; v < end; ++v) {
+                const unsigned int n = count[v];
+                count[v] = first[v + 1];
+                first[v + 1] += n;
+            }
+        }
+    });
+    for (size_t v = 0; v < vertexCount; ++v) first[v + 1] += first[v];
+    slots.reset(new unsigned int[first[vertexCount]]);
+    forEachRun([&](size_t run) {
+        unsigned int* next = counts.get() + run * vertexCount;
+        forEachCorner(run, [&](unsigned int v, unsigned int slot) { slots[first[v] + next[v]++] = slot; });
+    });
+}
+
+// One side seen from its lower vertex m: the other vertex, whether the side leaves m
+// (m -> other) or enters it (other -> m), its face and its place in the adjacency array.
+struct SideAtVertex {
+    unsigned int other;
+    bool leaves;
+    int face;
+    unsigned int side;
+};
+
+// Calls visit(side) for every side a -> b, a != b, whose lower vertex is m: the side
+// leaving each corner at m towards a higher vertex, and the side entering it from one.
+template <class Visit>
+void forEachSideAt(size_t m, const CornersByVertex& corners, const unsigned int* indices, unsigned int sides,
+                   const Visit& visit) {
+    for (size_t i = corners.first[m]; i < corners.first[m + 1]; ++i) {
+        const unsigned int slot = corners.slots[i];
+        const unsigned int k = slot % sides, faceStart = slot - k, before = (k + sides - 1) % sides;
+        const int face = static_cast<int>(slot / sides);
+        const unsigned int next = indices[faceStart + (k + 1) % sides], previous = indices[faceStart + before];
+        if (next > m) visit(SideAtVertex{next, true, face, slot});
+        if (previous > m) visit(SideAtVertex{previous, false, face, faceStart + before});
+    }
+}
+
+constexpr int kNoFace = std::numeric_limits<int>::max();
+
+// A side meets the first face, in face order, that holds it the other way round, unless
+// that face is its own.
+int neighbourOf(const SideAtVertex& side, int firstOtherWay) {
+    return firstOtherWay == kNoFace || firstOtherWay == side.face ? -1 : firstOtherWay;
+}
+
+// The first faces, by direction, of the sides between one lower vertex and each of its
+// higher neighbours: open addressing on the neighbour, doubled whenever half full, so its
+// size follows the number of neighbours, not the number of sides.
+class FirstFacesByNeighbour {
+public:
+    void clear() {
+        m_used = 0;
+        m_entries.assign(64, Entry{kEmpty, {kNoFace, kNoFace}});
+    }
+    void add(const SideAtVertex& side) {
+        Entry* entry = &m_entries[find(side.other)];
+        if (entry->other == kEmpty) {
+            if (2 * ++m_used > m_entries.size()) {
+                grow();
+                entry = &m_entries[find(side.other)];
+            }
+            entry->other = side.other;
+        }
+        entry->face[side.leaves] = std::min(entry->face[side.leaves], side.face);
+    }
+    // The first face holding the side the other way round, or kNoFace.
+    int firstOtherWay(const SideAtVertex& side) const { return m_entries[find(side.other)].face[!side.leaves]; }
+
+private:
+    static constexpr unsigned int kEmpty = std::numeric_limits<unsigned int>::max();  // no vertex has this index
+    struct Entry {
+        unsigned int other;
+        int face[2];  // [0] the first face entering the lower vertex, [1] leaving it
+    };
+
+    size_t find(unsigned int other) const {
+        const size_t mask = m_entries.size() - 1;
+        size_t slot = (other * 0x9E3779B1u) & mask;
+        while (m_entries[slot].other != kEmpty && m_entries[slot].other != other) slot = (slot + 1) & mask;
+        return slot;
+    }
+    void grow() {
+        std::vector<Entry> previous(2 * m_entries.size(), Entry{kEmpty, {kNoFace, kNoFace}});
+        previous.swap(m_entries);
+        for (const Entry& entry : previous)
+            if (entry.other != kEmpty) m_entries[find(entry.other)] = entry;
+    }
+
+    size_t m_used = 0;
+    std::vector<Entry> m_entries;
+};
+
 }  // namespace
 
 void Topology::RecalculateAdjacency(bool, bool) {
@@ -50,52 +218,37 @@ void Topology::RecalculateAdjacency(bool, bool) {
     const unsigned int vertexCount = VertexCount();
     std::fill(m_aAdjacency.begin(), m_aAdjacency.end(), -1);
 
-    // Every directed side a -> b, grouped by its start vertex a (counting sort), each
-    // group in face order. A side's partner is then found in the short group of its end
-    // vertex: linear time, and much kinder to the cache than hashing every edge.
-    const auto usable = [&](unsigned int f) {
-        return faceInRange(&m_aIndices[static_cast<size_t>(f) * sides], sides, vertexCount);
-    };
-    std::vector<unsigned int> groupStart(static_cast<size_t>(vertexCount) + 1, 0);
-    for (unsigned int f = 0; f < m_iFaceCount; ++f) {
-        if (!usable(f)) continue;
-        const unsigned int* corners = &m_aIndices[static_cast<size_t>(f) * sides];
-        for (unsigned int s = 0; s < sides; ++s)
-            if (corners[s] != corners[(s + 1) % sides]) ++groupStart[corners[s] + 1];
-    }
-    for (unsigned int v = 0; v < vertexCount; ++v) groupStart[v + 1] += groupStart[v];
-
-    struct OutgoingSide {
-        unsigned int end;
-        int face;
-    };
-    std::vector<OutgoingSide> outgoing(groupStart[vertexCount]);
-    std::vector<unsigned int> next(groupStart.begin(), groupStart.end() - 1);
-    for (unsigned int f = 0; f < m_iFaceCount; ++f) {
-        if (!usable(f)) continue;
-        const unsigned int* corners = &m_aIndices[static_cast<size_t>(f) * sides];
-        for (unsigned int s = 0; s < sides; ++s) {
-            const unsigned int a = corners[s], b = corners[(s + 1) % sides];
-            if (a != b) outgoing[next[a]++] = {b, static_cast<int>(f)};
-        }
-    }
-
-    // Side a -> b meets the first face, in face order, that runs b -> a.
-    for (unsigned int f = 0; f < m_iFaceCount; ++f) {
-        if (!usable(f)) continue;
-        const size_t first = static_cast<size_t>(f) * sides;
-        const unsigned int* corners = &m_aIndices[first];
-        for (unsigned int s = 0; s < sides; ++s) {
-            const unsigned int a = corners[s], b = corners[(s + 1) % sides];
-            if (a == b) continue;
-            for (unsigned int k = groupStart[b]; k < groupStart[b + 1]; ++k) {
-                if (outgoing[k].end != a) continue;
-                // A face folded onto itself (a repeated corner) is no neighbour of its own.
-                if (outgoing[k].face != static_cast<int>(f)) m_aAdjacency[first + s] = outgoing[k].face;
-                break;
+    // Every side a -> b with a != b is settled at its lower vertex, among the sides there,
+    // found through the corners at that vertex: linear time whatever the vertex's valence.
+    // Each vertex is settled apart from the others, so the vertices are shared out over
+    // the workers. Few sides meet at most vertices and they are compared directly; the
+    // many sides of a fan's centre go through a small hash of their other vertex.
+    const unsigned int* indices = m_aIndices.data();
+    const CornersByVertex corners(indices, m_iFaceCount, sides, vertexCount);
+    constexpr size_t kFewCorners = 16;
+    forEachBlock(vertexCount, kParallelGrain / 4, [&](size_t begin, size_t end) {
+        FirstFacesByNeighbour many;
+        for (size_t m = begin; m < end; ++m) {
+            if (corners.first[m + 1] - corners.first[m] <= kFewCorners) {
+                SideAtVertex few[2 * kFewCorners];
+                size_t count = 0;
+                forEachSideAt(m, corners, indices, sides, [&](const SideAtVertex& side) { few[count++] = side; });
+                for (size_t i = 0; i < count; ++i) {
+                    int first = kNoFace;
+                    for (size_t j = 0; j < count; ++j)
+                        if (few[j].other == few[i].other && few[j].leaves != few[i].leaves)
+                            first = std::min(first, few[j].face);
+                    m_aAdjacency[few[i].side] = neighbourOf(few[i], first);
+                }
+                continue;
             }
+            many.clear();
+            forEachSideAt(m, corners, indices, sides, [&](const SideAtVertex& side) { many.add(side); });
+            forEachSideAt(m, corners, indices, sides, [&](const SideAtVertex& side) {
+                m_aAdjacency[side.side] = neighbourOf(side, many.firstOtherWay(side));
+            });
         }
-    }
+    });
 }
 
 int Topology::QuadAdjacency(unsigned int face, unsigned int side) const {
@@ -118,21 +271,33 @@ int16_t packComponent(float value) {
 void Topology::RecalculateNormals(int) {
     const unsigned int sides = SideCount();
     const unsigned int vertexCount = VertexCount();
-    std::vector<Vector> sums(vertexCount);
-    for (unsigned int f = 0; f < m_iFaceCount; ++f) {
-        const unsigned int* c = &m_aIndices[static_cast<size_t>(f) * sides];
-        if (!faceInRange(c, sides, vertexCount)) continue;
-        // Twice the area, along the face's normal (the diagonals' cross product for a quad).
-        const Vector n = sides == 4
-                             ? (m_aPositions[c[2]] - m_aPositions[c[0]]) & (m_aPositions[c[3]] - m_aPositions[c[1]])
-                             : (m_aPositions[c[1]] - m_aPositions[c[0]]) & (m_aPositions[c[2]] - m_aPositions[c[0]]);
-        if (!n.IsFinite()) continue;
-        for (unsigned int k = 0; k < sides; ++k) sums[c[k]] += n;
-    }
-    for (unsigned int v = 0; v < vertexCount; ++v) {
-        const Vector n = sums[v].Normalized();
-        m_aNormals[v] = PackedNormal{packComponent(n.x), packComponent(n.y), packComponent(n.z)};
-    }
+    const unsigned int* indices = m_aIndices.data();
+    const Vector* positions = m_aPositions.data();
+
+    // Twice each face's area, along its normal (the diagonals' cross product for a quad).
+    std::unique_ptr<Vector[]> areas(new Vector[m_iFaceCount]);
+    forEachBlock(m_iFaceCount, kParallelGrain, [&](size_t begin, size_t end) {
+        for (size_t f = begin; f < end; ++f) {
+            const unsigned int* c = indices + f * sides;
+            if (!faceInRange(c, sides, vertexCount)) continue;
+            areas[f] = sides == 4 ? (positions[c[2]] - positions[c[0]]) & (positions[c[3]] - positions[c[1]])
+                                  : (positions[c[1]] - positions[c[0]]) & (positions[c[2]] - positions[c[0]]);
+        }
+    });
+    // Each vertex sums its faces' areas in face order, as one pass over the faces would:
+    // the same sums to the last bit however the vertices are shared out.
+    const CornersByVertex corners(indices, m_iFaceCount, sides, vertexCount);
+    forEachBlock(vertexCount, kParallelGrain, [&](size_t begin, size_t end) {
+        for (size_t v = begin; v < end; ++v) {
+            Vector sum;
+            for (size_t i = corners.first[v]; i < corners.first[v + 1]; ++i) {
+                const Vector& area = areas[corners.slots[i] / sides];
+                if (area.IsFinite()) sum += area;
+            }
+            const Vector n = sum.Normalized();
+            m_aNormals[v] = PackedNormal{packComponent(n.x), packComponent(n.y), packComponent(n.z)};
+        }
+    });
 }
 
 Vector Topology::VertexNormalVector(unsigned int vertex) const {

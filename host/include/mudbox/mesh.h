@@ -50,9 +50,12 @@ public:
     unsigned int* IndexArray() { return m_aIndices.data(); }
     const unsigned int* IndexArray() const { return m_aIndices.data(); }
 
-    // Finds the neighbour across every side: the directed edges are grouped by start
-    // vertex, and a side from a to b meets the (first) face holding the edge from b to a. Linear time. A side without
-    // such a partner (an open border, or a neighbour wound the other way) stays open.
+    // Finds the neighbour across every side: a side from a to b meets the first face, in
+    // face order, that holds the side from b to a, unless that face is its own. A side
+    // without such a partner (an open border, a neighbour wound the other way, a side
+    // with both corners equal) stays open, and so does every side of a face with a corner
+    // out of range, which is nobody's neighbour. Linear time whatever the valence; large
+    // meshes are shared out over the worker threads, with the same result.
     // The arguments are accepted for the host's interface and change nothing here.
     void RecalculateAdjacency(bool faces = true, bool vertices = true);
     // The face across side `side` of `face`, or -1 for an open side (or before the
@@ -62,6 +65,8 @@ public:
 
     // Area-weighted unit vertex normals of the faces around each vertex, packed into
     // 16-bit integers; a vertex without faces (or with a degenerate fan) gets (0, 0, 0).
+    // Each vertex sums its faces in face order, so the result is the same to the last bit
+    // however many worker threads share the work.
     void RecalculateNormals(int flags = 0);
     const PackedNormal& VertexNormal(unsigned int vertex) const { return m_aNormals[vertex]; }
     // The normal unpacked to floats (each component / 32767).
