@@ -13,6 +13,7 @@
 #include <QSpacerItem>
 #include <QSpinBox>
 #include <QGroupBox>
+#include <QImage>
 
 #include <string>
 
@@ -252,6 +253,47 @@ TEST_F(CurveSweepTest, ShowingAgainRaisesTheSameWindowAndReopeningRestoresTheDef
     EXPECT_FALSE(widget<QSpinBox>("spin_taper_stops_stop_2_position")->isEnabled());
     EXPECT_FALSE(widget<ToggleButton>("tbtn_taper_header")->isToggleOn());
     EXPECT_TRUE(widget<QGroupBox>("grp_taper")->isHidden());
+}
+
+// The taper group's style sheet is the group box's own: the stop spin boxes inside it keep
+// the height of a spin box that no rule reaches, and draw their up arrow as well as their
+// down arrow.
+TEST_F(CurveSweepTest, StopSpinBoxesKeepTheirHeightAndTheirUpArrow) {
+    // Dark pixels in the upper and the lower half of a spin box's button column.
+    auto arrowPixels = [](QAbstractSpinBox* box) {
+        const QImage image = box->grab().toImage();
+        int up = 0, down = 0;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = image.width() - 14; x < image.width() - 3; ++x)
+                if (qGray(image.pixel(x, y)) < 128) ++(y < image.height() / 2 ? up : down);
+        return std::make_pair(up, down);
+    };
+    // Spin boxes of both kinds, with both steps open, under a style sheet that holds no
+    // rule for them.
+    QWidget plain;
+    plain.setStyleSheet(QStringLiteral("QLabel { }"));
+    QSpinBox plainSpin(&plain);
+    plainSpin.setRange(1, 100);
+    plainSpin.setValue(30);
+    QDoubleSpinBox plainDouble(&plain);
+    plainDouble.setValue(0.5);
+    plainSpin.resize(plainSpin.sizeHint());
+    plainDouble.resize(plainDouble.sizeHint());
+
+    widget<ToggleButton>("tbtn_taper_header")->click();
+    widget<QCheckBox>("chk_taper_stops_stop_3_on")->click();
+    QCoreApplication::processEvents();
+    for (const char* name : {"dspin_taper_stops_stop_first_factor", "dspin_taper_stops_stop_last_factor",
+                             "spin_taper_stops_stop_3_position", "dspin_taper_stops_stop_3_factor"}) {
+        auto* box = widget<QAbstractSpinBox>(name);
+        QAbstractSpinBox* reference = qobject_cast<QSpinBox*>(box) ? static_cast<QAbstractSpinBox*>(&plainSpin) : &plainDouble;
+        EXPECT_EQ(box->sizeHint().height(), reference->sizeHint().height()) << name;
+        EXPECT_EQ(box->height(), box->sizeHint().height()) << name;
+        const auto arrows = arrowPixels(box);
+        EXPECT_GT(arrows.first, 0) << name << ": no up arrow";
+        EXPECT_EQ(arrows.first, arrows.second) << name;
+        EXPECT_EQ(arrows, arrowPixels(reference)) << name;
+    }
 }
 
 }  // namespace
