@@ -2,6 +2,7 @@
 #include "host_fixture.h"
 
 #include <cmath>
+#include <limits>
 
 using namespace mudbox;
 
@@ -262,4 +263,23 @@ TEST(Vector, NormalizedOfZeroOrBrokenIsZero) {
     EXPECT_EQ(Vector().Normalized(), Vector());
     EXPECT_EQ(Vector(std::nanf(""), 1, 0).Normalized(), Vector());
     expectNear(Vector(3, 0, 4).Normalized(), {0.6f, 0, 0.8f}, 1e-7f);
+}
+
+TEST(Vector, NormalizedGivesUnitLengthForEveryFiniteVector) {
+    // Squaring these overflows or underflows a float; the direction is still well defined.
+    const struct {
+        Vector v, unit;
+    } cases[] = {
+        {{1e20f, 0, 0}, {1, 0, 0}},
+        {{1e-30f, 0, 0}, {1, 0, 0}},
+        {{0, -1e-40f, 0}, {0, -1, 0}},  // a denormal
+        {{3e38f, 0, 3e38f}, {0.70710678f, 0, 0.70710678f}},
+        {{3e-30f, 0, 4e-30f}, {0.6f, 0, 0.8f}},
+    };
+    for (const auto& c : cases) {
+        const Vector n = c.v.Normalized();
+        expectNear(n, c.unit, 1e-6f);
+        EXPECT_NEAR(n.Length(), 1.0f, 1e-6f) << c.v.x << " " << c.v.y << " " << c.v.z;
+    }
+    EXPECT_EQ(Vector(std::numeric_limits<float>::infinity(), 0, 0).Normalized(), Vector());
 }

@@ -12,6 +12,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QDockWidget>
 #include <QDoubleSpinBox>
 #include <QFile>
@@ -19,6 +20,8 @@
 #include <QJsonArray>
 #include <QPointer>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QSlider>
 #include <QSpinBox>
 #include <QTemporaryDir>
@@ -318,6 +321,55 @@ TEST_F(Scenario, DrivesWindowWidgetsAsAUser) {
     ASSERT_EQ(run(json), hostapp::ScenarioRunner::Passed) << error.toStdString();
     EXPECT_EQ(g_editsFinished, 1) << "the spin box's edit was finished as a user finishes it";
     EXPECT_EQ(QImage(out.filePath(QStringLiteral("tool.png"))).size(), QSize(220, 300));
+}
+
+TEST_F(Scenario, ClickHitsACheckBoxWhoseLabelEndsBeforeItsCentre) {
+    // "Flag" fills the tool's width; its indicator and label take the left end only.
+    const QByteArray json = R"({"steps": [
+        {"menu": "Test/Tool"},
+        {"click": "chk_flag"},
+        {"expect": {"widget": {"name": "chk_flag", "checked": true}}},
+        {"click": "chk_flag"},
+        {"expect": {"widget": {"name": "chk_flag", "checked": false}}}]})";
+    ASSERT_EQ(run(json), hostapp::ScenarioRunner::Passed) << error.toStdString();
+}
+
+TEST_F(Scenario, InViewFollowsTheScrollOfItsWindow) {
+    // A window 120 high listing twelve buttons: the first ones show, the last lie below.
+    auto* window = new QWidget(kernel()->Interface()->MainWindow(), Qt::Window);
+    window->setAttribute(Qt::WA_DeleteOnClose);
+    window->setWindowTitle(QStringLiteral("Long List"));
+    auto* layout = new QVBoxLayout(window);
+    auto* scroll = new QScrollArea(window);
+    scroll->setWidgetResizable(true);
+    auto* contents = new QWidget;
+    auto* list = new QVBoxLayout(contents);
+    for (int i = 0; i < 12; ++i) {
+        auto* button = new QPushButton(QStringLiteral("Item %1").arg(i), contents);
+        button->setObjectName(QStringLiteral("btn_item%1").arg(i));
+        list->addWidget(button);
+    }
+    auto* hidden = new QPushButton(QStringLiteral("Hidden"), contents);
+    hidden->setObjectName(QStringLiteral("btn_hidden"));
+    hidden->hide();
+    list->addWidget(hidden);
+    scroll->setWidget(contents);
+    layout->addWidget(scroll);
+    window->resize(200, 120);
+    window->show();
+    QCoreApplication::processEvents();
+
+    const QByteArray top = R"({"steps": [{"expect": {"widget": {"name": "btn_item0", "inView": true}}},
+                                          {"expect": {"widget": {"name": "btn_item11", "inView": false}}},
+                                          {"expect": {"widget": {"name": "btn_hidden", "inView": false}}}]})";
+    EXPECT_EQ(run(top), hostapp::ScenarioRunner::Passed) << error.toStdString();
+    scroll->verticalScrollBar()->setValue(scroll->verticalScrollBar()->maximum());
+    const QByteArray bottom = R"({"steps": [{"expect": {"widget": {"name": "btn_item0", "inView": false}}},
+                                             {"expect": {"widget": {"name": "btn_item11", "inView": true}}}]})";
+    EXPECT_EQ(run(bottom), hostapp::ScenarioRunner::Passed) << error.toStdString();
+    EXPECT_EQ(run(R"({"steps": [{"expect": {"widget": {"name": "btn_item0", "inView": true}}}]})"), kFailed);
+    EXPECT_EQ(error, QStringLiteral("step 1 (expect): widget \"btn_item0\" inView: expected true, got false"));
+    delete window;
 }
 
 TEST_F(Scenario, ClosedWindowsThatDeleteThemselvesAreGone) {

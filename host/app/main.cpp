@@ -3,6 +3,7 @@
 //
 //   quorvex-host [--plugin PATH] [--scenario FILE.json --out DIR [--report REPORT.json]]
 
+#include "appearance.h"
 #include "hostwindow.h"
 #include "pluginloader.h"
 #include "scenario.h"
@@ -162,6 +163,7 @@ int main(int argc, char** argv) {
     QApplication app(qtArgc, argv);
     g_startingWindowSystem = false;
     QApplication::setApplicationName(QStringLiteral("quorvex-host"));
+    hostapp::applyAppearance(app);
     if (options.plugin.isEmpty()) options.plugin = hostapp::PluginLoader::defaultPath();
     // The kernel exists before the plug-in is loaded: its initialiser adds menu items.
     auto kernel = std::make_unique<class mudbox::Kernel>();

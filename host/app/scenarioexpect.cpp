@@ -177,9 +177,10 @@ bool ScenarioRunner::parseExpect(const QJsonValue& value) {
             if (!v.isObject() || !o.value(QStringLiteral("name")).isString())
                 return fail(Malformed, QStringLiteral("\"widget\" is {\"name\", ...}"));
             const QString bad = unknownKey(o, {QStringLiteral("name"), QStringLiteral("value"), QStringLiteral("text"),
-                                               QStringLiteral("enabled"), QStringLiteral("visible"), QStringLiteral("checked")});
+                                               QStringLiteral("enabled"), QStringLiteral("visible"), QStringLiteral("checked"),
+                                               QStringLiteral("inView")});
             if (!bad.isEmpty()) return fail(Malformed, QStringLiteral("unknown key \"%1\" in \"widget\"").arg(bad));
-            for (const char* flag : {"enabled", "visible", "checked"})
+            for (const char* flag : {"enabled", "visible", "checked", "inView"})
                 if (o.contains(QLatin1String(flag)) && !o.value(QLatin1String(flag)).isBool())
                     return fail(Malformed, QStringLiteral("\"%1\" is true or false").arg(QLatin1String(flag)));
             if (o.contains(QStringLiteral("text")) && !o.value(QStringLiteral("text")).isString())
@@ -205,6 +206,7 @@ bool ScenarioRunner::parseExpect(const QJsonValue& value) {
                 if (auto* button = qobject_cast<QAbstractButton*>(w)) checked = button->isChecked();
                 if (auto* group = qobject_cast<QGroupBox*>(w)) checked = group->isChecked();
                 compare("checked", checked);
+                compare("inView", inView(w));
             });
         } else {
             return fail(Malformed, QStringLiteral("unknown expectation \"%1\"").arg(key));

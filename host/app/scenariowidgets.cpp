@@ -5,6 +5,7 @@
 #include <QAbstractButton>
 #include <QAbstractSlider>
 #include <QAbstractSpinBox>
+#include <QCheckBox>
 #include <QApplication>
 #include <QComboBox>
 #include <QDoubleSpinBox>
@@ -13,7 +14,10 @@
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPointer>
+#include <QRadioButton>
 #include <QSpinBox>
+#include <QStyle>
+#include <QStyleOptionButton>
 
 #include <algorithm>
 #include <cmath>
@@ -59,14 +63,44 @@ QWidget* findWidget(const QString& name, bool includeHidden) {
     return includeHidden ? findWidgetIn(pluginWindows(true), name) : nullptr;
 }
 
+namespace {
+
+QPoint clickPoint(QWidget* w) {
+    // A check box or radio button reacts to its indicator and its label only, which a wide
+    // one does not reach to its centre: aim at the indicator.
+    const bool check = qobject_cast<QCheckBox*>(w) != nullptr;
+    if (check || qobject_cast<QRadioButton*>(w)) {
+        QStyleOptionButton option;
+        option.initFrom(w);
+        option.text = static_cast<QAbstractButton*>(w)->text();
+        const QRect box = w->style()->subElementRect(check ? QStyle::SE_CheckBoxIndicator : QStyle::SE_RadioButtonIndicator, &option, w);
+        if (box.isValid()) return box.center();
+    }
+    return w->rect().center();
+}
+
+}  // namespace
+
 void clickWidget(QWidget* w) {
     QPointer<QWidget> guard(w);
-    const QPoint pos = w->rect().center();
+    const QPoint pos = clickPoint(w);
     QMouseEvent press(QEvent::MouseButtonPress, pos, w->mapToGlobal(pos), Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
     QApplication::sendEvent(w, &press);
     if (!guard) return;
     QMouseEvent release(QEvent::MouseButtonRelease, pos, w->mapToGlobal(pos), Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
     QApplication::sendEvent(w, &release);
+}
+
+bool inView(const QWidget* w) {
+    if (!w->isVisible()) return false;
+    // Inside every ancestor up to the window: a scroll area's viewport clips what is
+    // scrolled away, a too-small parent what lies beyond it.
+    QRect rect = w->rect();
+    for (const QWidget* child = w; !child->isWindow(); child = child->parentWidget()) {
+        rect.translate(child->pos());
+        if (!child->parentWidget()->rect().contains(rect)) return false;
+    }
+    return true;
 }
 
 QJsonValue widgetValue(QWidget* w) {

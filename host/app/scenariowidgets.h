@@ -19,8 +19,12 @@ QWidget* findWindow(const QString& title, bool includeHidden);
 // A widget of an open window first, then of a hidden one.
 QWidget* findWidget(const QString& name, bool includeHidden);
 
-// A user's click: press and release at the widget's centre.
+// A user's click: press and release at the widget's centre, or on the indicator of a check
+// box or radio button (whose label may end well before its centre).
 void clickWidget(QWidget* w);
+// Whether the widget is shown whole inside its window's visible area at the current
+// scroll: inside each of its parents, up to the window.
+bool inView(const QWidget* w);
 
 // The value a widget shows: spin boxes and sliders their number, check boxes and other
 // checkable buttons their state, combo boxes their current text, line edits and labels their

@@ -8,9 +8,13 @@
 namespace mudbox {
 
 Vector Vector::Normalized() const {
-    const float length = Length();
-    if (!(length > 0.0f) || !std::isfinite(length)) return Vector();
-    return *this / length;
+    // Scaled by the largest component first, so that squaring neither overflows (1e20)
+    // nor underflows (1e-30): every finite non-zero vector has a unit direction.
+    if (!IsFinite()) return Vector();
+    const float largest = std::max({std::fabs(x), std::fabs(y), std::fabs(z)});
+    if (!(largest > 0.0f)) return Vector();
+    const Vector scaled = *this / largest;
+    return scaled / scaled.Length();
 }
 
 Matrix::Matrix() {

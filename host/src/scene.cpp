@@ -86,6 +86,7 @@ Scene::Scene() : m_pCamera(new Camera) {
 
 Scene::~Scene() {
     m_aGeometries.clear();
+    m_aInScene.clear();
     m_aSelected.clear();
     m_aCurves.clear();
     m_aSelectedCurves.clear();
@@ -120,15 +121,14 @@ MudboxCurve* Scene::CreateCurve(int type) {
 }
 
 int Scene::GeometryIndex(const class Geometry* g) const {
-    if (!g) return -1;
+    if (!Contains(g)) return -1;
     const auto it = std::find(m_aGeometries.begin(), m_aGeometries.end(), g);
     return it == m_aGeometries.end() ? -1 : static_cast<int>(it - m_aGeometries.begin());
 }
 
 int Scene::AddGeometry(class Geometry* g, int) {
     if (!g) return -1;
-    const int index = GeometryIndex(g);
-    if (index >= 0) return index;
+    if (!m_aInScene.insert(g).second) return GeometryIndex(g);
     m_aGeometries.push_back(g);
     return static_cast<int>(m_aGeometries.size()) - 1;
 }
@@ -137,6 +137,7 @@ bool Scene::RemoveGeometry(class Geometry* g) {
     const int index = GeometryIndex(g);
     if (index < 0) return false;
     m_aGeometries.erase(m_aGeometries.begin() + index);
+    m_aInScene.erase(g);
     m_aSelected.erase(std::remove(m_aSelected.begin(), m_aSelected.end(), g), m_aSelected.end());
     if (m_pActive == g) m_pActive = nullptr;
     return true;
@@ -148,9 +149,9 @@ void Scene::SetActiveGeometry(class Geometry* g) {
 
 void Scene::SetSelectedGeometries(const std::vector<class Geometry*>& geometries) {
     m_aSelected.clear();
+    std::unordered_set<const class Geometry*> taken;
     for (class Geometry* g : geometries)
-        if (Contains(g) && std::find(m_aSelected.begin(), m_aSelected.end(), g) == m_aSelected.end())
-            m_aSelected.push_back(g);
+        if (Contains(g) && taken.insert(g).second) m_aSelected.push_back(g);
 }
 
 void Scene::SelectGeometry(class Geometry* g, bool selected) {

@@ -128,7 +128,7 @@ public:
     class Geometry* Geometry(unsigned int i) const { return m_aGeometries[i]; }
     // Index in the scene, or -1.
     int GeometryIndex(const class Geometry* g) const;
-    bool Contains(const class Geometry* g) const { return GeometryIndex(g) >= 0; }
+    bool Contains(const class Geometry* g) const { return m_aInScene.count(g) != 0; }
     // Appends the geometry (nothing when it is null or already in the scene); returns its index.
     int AddGeometry(class Geometry* g, int flags = 0);
     // Takes it out of the scene, the selection and the active slot. It stays valid and
@@ -159,6 +159,7 @@ public:
 
 private:
     std::vector<class Geometry*> m_aGeometries;
+    std::unordered_set<const class Geometry*> m_aInScene;  // the geometries above, found quickly
     std::vector<class Geometry*> m_aSelected;
     std::vector<MudboxCurve*> m_aCurves;
     std::vector<CurveBase*> m_aSelectedCurves;
