@@ -9,9 +9,9 @@
 #include <tbb/task_arena.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <limits>
-#include <memory>
 #include <vector>
 
 namespace mudbox {
@@ -68,19 +68,32 @@ void forEachBlock(size_t count, size_t grain, const Body& body) {
                       [&](const tbb::blocked_range<size_t>& r) { body(r.begin(), r.end()); });
 }
 
+// Working arrays of the finishing, kept by each thread that finishes meshes from one mesh
+// to the next: a new mesh then finds them grown already, where fresh memory from the
+// system would cost a page fault every 4 KiB.
+struct FinishingArrays {
+    std::vector<unsigned int> first, counts, slots;
+    std::vector<Vector> areas;
+};
+
+FinishingArrays& finishingArrays() {
+    thread_local FinishingArrays arrays;
+    return arrays;
+}
+
 // The corners of the faces in range, listed by vertex: slots[first[v]] to
 // slots[first[v + 1] - 1] are the corners at vertex v as face * sides + corner, in face
-// order, then corner order.
+// order, then corner order. Built in the calling thread's working arrays.
 struct CornersByVertex {
-    std::vector<unsigned int> first;
-    std::unique_ptr<unsigned int[]> slots;
+    std::vector<unsigned int>& first;
+    std::vector<unsigned int>& slots;
 
     CornersByVertex(const unsigned int* indices, unsigned int faceCount, unsigned int sides, unsigned int vertexCount);
 };
 
 CornersByVertex::CornersByVertex(const unsigned int* indices, unsigned int faceCount, unsigned int sides,
                                  unsigned int vertexCount)
-    : first(size_t(vertexCount) + 1, 0) {
+    : first(finishingArrays().first), slots(finishingArrays().slots) {
     // A counting sort. The faces are cut into runs, at most one per worker and each with
     // its own counts, so that every run places its corners after those of the runs before
     // it: each vertex's list comes out in face order however many runs there are. The
@@ -92,7 +105,9 @@ CornersByVertex::CornersByVertex(const unsigned int* indices, unsigned int faceC
     const size_t byWork = corners / (4 * kParallelGrain), byMemory = 4 * corners / std::max(1u, vertexCount);
     const size_t runs = std::max<size_t>(1, std::min({workers, byWork, byMemory}));
     const size_t facesPerRun = (faceCount + runs - 1) / runs;
-    std::unique_ptr<unsigned int[]> counts(new unsigned int[runs * vertexCount]());
+    first.assign(size_t(vertexCount) + 1, 0);
+    std::vector<unsigned int>& counts = finishingArrays().counts;
+    counts.assign(runs * vertexCount, 0);
     const auto forEachCorner = [&](size_t run, auto&& visit) {
         const size_t end = std::min<size_t>(faceCount, (run + 1) * facesPerRun);
         for (size_t f = run * facesPerRun; f < end; ++f) {
@@ -109,14 +124,14 @@ CornersByVertex::CornersByVertex(const unsigned int* indices, unsigned int faceC
     };
 
     forEachRun([&](size_t run) {
-        unsigned int* count = counts.get() + run * vertexCount;
+        unsigned int* count = counts.data() + run * vertexCount;
         forEachCorner(run, [&](unsigned int v, unsigned int) { ++count[v]; });
     });
     // Each run's counts become where its corners start within the vertex's list; first
     // gathers the lists' lengths, then (serially) where each list starts.
     forEachBlock(vertexCount, kParallelGrain, [&](size_t begin, size_t end) {
         for (size_t run = 0; run < runs; ++run) {
-            unsigned int* count = counts.get() + run * vertexCount;
+            unsigned int* count = counts.data() + run * vertexCount;
             for (size_t v = begin; v < end; ++v) {
                 const unsigned int n = count[v];
                 count[v] = first[v + 1];
@@ -125,9 +140,9 @@ CornersByVertex::CornersByVertex(const unsigned int* indices, unsigned int faceC
         }
     });
     for (size_t v = 0; v < vertexCount; ++v) first[v + 1] += first[v];
-    slots.reset(new unsigned int[first[vertexCount]]);
+    slots.resize(first[vertexCount]);
     forEachRun([&](size_t run) {
-        unsigned int* next = counts.get() + run * vertexCount;
+        unsigned int* next = counts.data() + run * vertexCount;
         forEachCorner(run, [&](unsigned int v, unsigned int slot) { slots[first[v] + next[v]++] = slot; });
     });
 }
@@ -165,50 +180,24 @@ int neighbourOf(const SideAtVertex& side, int firstOtherWay) {
 }
 
 // The first faces, by direction, of the sides between one lower vertex and each of its
-// higher neighbours: open addressing on the neighbour, doubled whenever half full, so its
-// size follows the number of neighbours, not the number of sides.
+// higher neighbours, looked up by the neighbour's index: no search, and a fan's rim,
+// numbered in order, is read in order. Grown to the vertex count when first needed, and
+// left as it was found after each vertex, so that it is filled once per thread.
 class FirstFacesByNeighbour {
 public:
-    void clear() {
-        m_used = 0;
-        m_entries.assign(64, Entry{kEmpty, {kNoFace, kNoFace}});
+    void prepare(size_t vertexCount) {
+        if (m_faces.size() < vertexCount) m_faces.resize(vertexCount, {kNoFace, kNoFace});
     }
     void add(const SideAtVertex& side) {
-        Entry* entry = &m_entries[find(side.other)];
-        if (entry->other == kEmpty) {
-            if (2 * ++m_used > m_entries.size()) {
-                grow();
-                entry = &m_entries[find(side.other)];
-            }
-            entry->other = side.other;
-        }
-        entry->face[side.leaves] = std::min(entry->face[side.leaves], side.face);
+        int& first = m_faces[side.other][side.leaves];
+        first = std::min(first, side.face);
     }
     // The first face holding the side the other way round, or kNoFace.
-    int firstOtherWay(const SideAtVertex& side) const { return m_entries[find(side.other)].face[!side.leaves]; }
+    int firstOtherWay(const SideAtVertex& side) const { return m_faces[side.other][!side.leaves]; }
+    void remove(const SideAtVertex& side) { m_faces[side.other] = {kNoFace, kNoFace}; }
 
 private:
-    static constexpr unsigned int kEmpty = std::numeric_limits<unsigned int>::max();  // no vertex has this index
-    struct Entry {
-        unsigned int other;
-        int face[2];  // [0] the first face entering the lower vertex, [1] leaving it
-    };
-
-    size_t find(unsigned int other) const {
-        const size_t mask = m_entries.size() - 1;
-        size_t slot = (other * 0x9E3779B1u) & mask;
-        while (m_entries[slot].other != kEmpty && m_entries[slot].other != other) slot = (slot + 1) & mask;
-        return slot;
-    }
-    void grow() {
-        std::vector<Entry> previous(2 * m_entries.size(), Entry{kEmpty, {kNoFace, kNoFace}});
-        previous.swap(m_entries);
-        for (const Entry& entry : previous)
-            if (entry.other != kEmpty) m_entries[find(entry.other)] = entry;
-    }
-
-    size_t m_used = 0;
-    std::vector<Entry> m_entries;
+    std::vector<std::array<int, 2>> m_faces;  // [0] the first face entering the lower vertex, [1] leaving it
 };
 
 }  // namespace
@@ -222,14 +211,16 @@ void Topology::RecalculateAdjacency(bool, bool) {
     // found through the corners at that vertex: linear time whatever the vertex's valence.
     // Each vertex is settled apart from the others, so the vertices are shared out over
     // the workers. Few sides meet at most vertices and they are compared directly; the
-    // many sides of a fan's centre go through a small hash of their other vertex.
+    // many sides of a fan's centre go through a table indexed by their other vertex.
     const unsigned int* indices = m_aIndices.data();
     const CornersByVertex corners(indices, m_iFaceCount, sides, vertexCount);
     constexpr size_t kFewCorners = 16;
     forEachBlock(vertexCount, kParallelGrain / 4, [&](size_t begin, size_t end) {
-        FirstFacesByNeighbour many;
+        // Kept by each worker, like the working arrays.
+        thread_local FirstFacesByNeighbour many;
         for (size_t m = begin; m < end; ++m) {
-            if (corners.first[m + 1] - corners.first[m] <= kFewCorners) {
+            const size_t cornerCount = corners.first[m + 1] - corners.first[m];
+            if (cornerCount <= kFewCorners) {
                 SideAtVertex few[2 * kFewCorners];
                 size_t count = 0;
                 forEachSideAt(m, corners, indices, sides, [&](const SideAtVertex& side) { few[count++] = side; });
@@ -242,11 +233,12 @@ void Topology::RecalculateAdjacency(bool, bool) {
                 }
                 continue;
             }
-            many.clear();
+            many.prepare(vertexCount);
             forEachSideAt(m, corners, indices, sides, [&](const SideAtVertex& side) { many.add(side); });
             forEachSideAt(m, corners, indices, sides, [&](const SideAtVertex& side) {
                 m_aAdjacency[side.side] = neighbourOf(side, many.firstOtherWay(side));
             });
+            forEachSideAt(m, corners, indices, sides, [&](const SideAtVertex& side) { many.remove(side); });
         }
     });
 }
@@ -275,7 +267,8 @@ void Topology::RecalculateNormals(int) {
     const Vector* positions = m_aPositions.data();
 
     // Twice each face's area, along its normal (the diagonals' cross product for a quad).
-    std::unique_ptr<Vector[]> areas(new Vector[m_iFaceCount]);
+    std::vector<Vector>& areas = finishingArrays().areas;
+    areas.resize(m_iFaceCount);
     forEachBlock(m_iFaceCount, kParallelGrain, [&](size_t begin, size_t end) {
         for (size_t f = begin; f < end; ++f) {
             const unsigned int* c = indices + f * sides;
