@@ -14,16 +14,22 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QMenu>
+#include <QLabel>
 #include <QMenuBar>
+#include <QPushButton>
+#include <QToolBar>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QTreeWidget>
 
 #include <functional>
+#include <cmath>
 #include <memory>
 
 namespace {
+
+using mudbox::Vector;
 
 int g_chosen = 0;
 void chooseA() { g_chosen = 1; }
@@ -65,7 +71,7 @@ TEST_F(HostWindowTest, MenusFollowTheItemsOrderNumbers) {
     iface->AddCallbackMenuItem(QStringLiteral("Tools"), QStringLiteral("More"), QStringLiteral("C"), &chooseC, QString(), 1);
 
     QMenuBar* bar = window->menuBar();
-    EXPECT_EQ(texts(bar->actions()), (QStringList{"&File", "&Edit", "Tools", "&Help"}));
+    EXPECT_EQ(texts(bar->actions()), (QStringList{"&File", "&Edit", "&Create", "&Tools", "Tools", "&Help"}));
     QMenu* tools = menuNamed(bar, QStringLiteral("Tools"));
     ASSERT_NE(tools, nullptr);
     EXPECT_EQ(texts(tools->actions()), (QStringList{"A", "More", "B"}));
@@ -145,6 +151,78 @@ TEST_F(HostWindowTest, ExportTakesTheChosenFileTypesExtension) {
     QFile written(typed + QStringLiteral(".ply"));
     ASSERT_TRUE(written.open(QIODevice::ReadOnly)) << "the extension of the chosen type is added";
     EXPECT_TRUE(written.readAll().startsWith("ply\nformat ascii 1.0\n"));
+}
+
+TEST_F(HostWindowTest, CurveListSelectsAndDeletesCurvesUndoably) {
+    mudbox::MudboxCurve* first = scene()->CreateCurve(0);
+    first->SetName(QStringLiteral("First"));
+    mudbox::MudboxCurve* lasso = scene()->CreateCurve(1);
+    lasso->SetName(QStringLiteral("Lasso"));
+    lasso->SetClosed(true);
+    for (int i = 0; i < 3; ++i) lasso->AddPoint(Vector(0.1f * i, 0.2f, 0));
+    mudbox::MudboxCurve* last = scene()->CreateCurve(0);
+    last->SetName(QStringLiteral("Last"));
+    kernel()->Interface()->RefreshUI();
+
+    QTreeWidget* list = window->curveList();
+    ASSERT_EQ(list->topLevelItemCount(), 3);
+    EXPECT_EQ(list->topLevelItem(1)->text(1), QStringLiteral("view, closed"));
+    EXPECT_EQ(list->topLevelItem(1)->text(2), QStringLiteral("3"));
+    auto* remove = window->findChild<QPushButton*>(QStringLiteral("deleteCurveButton"));
+    ASSERT_NE(remove, nullptr);
+    EXPECT_FALSE(remove->isEnabled()) << "no curve is selected";
+    list->topLevelItem(1)->setSelected(true);
+    ASSERT_EQ(scene()->SelectedCurveCount(), 1u);
+    EXPECT_EQ(scene()->SelectedCurve(0), lasso);
+
+    remove->click();
+    ASSERT_EQ(scene()->CurveCount(), 2u);
+    EXPECT_EQ(scene()->SelectedCurveCount(), 0u);
+    EXPECT_EQ(list->topLevelItemCount(), 2);
+    EXPECT_EQ(kernel()->UndoCount(), 1);
+    ASSERT_TRUE(kernel()->Undo());
+    ASSERT_EQ(scene()->CurveCount(), 3u);
+    EXPECT_EQ(scene()->Curve(1), lasso) << "back in its place";
+    EXPECT_EQ(lasso->PointCount(), 3u);
+    ASSERT_TRUE(kernel()->Redo());
+    EXPECT_EQ(scene()->CurveCount(), 2u);
+}
+
+TEST_F(HostWindowTest, ModesShowInMenuToolbarAndStatusBar) {
+    auto* label = window->findChild<QLabel*>(QStringLiteral("modeLabel"));
+    ASSERT_NE(label, nullptr);
+    EXPECT_EQ(label->text(), QStringLiteral("Mode: Orbit"));
+    EXPECT_EQ(window->viewport()->mode(), hostapp::Viewport::Orbit);
+    ASSERT_TRUE(window->triggerMenu({QStringLiteral("Tools"), QStringLiteral("Select Faces")}));
+    EXPECT_EQ(window->viewport()->mode(), hostapp::Viewport::SelectFaces);
+    EXPECT_EQ(label->text(), QStringLiteral("Mode: Select Faces"));
+    auto* toolbar = window->findChild<QToolBar*>(QStringLiteral("toolBar"));
+    ASSERT_NE(toolbar, nullptr);
+    EXPECT_EQ(texts(toolbar->actions()),
+              (QStringList{"Orbit", "Select Objects", "Select Faces", "Draw Mesh Curve", "Draw View Curve"}));
+    for (QAction* a : toolbar->actions()) EXPECT_EQ(a->isChecked(), a->text() == QLatin1String("Select Faces"));
+    toolbar->actions()[4]->trigger();
+    EXPECT_EQ(window->viewport()->mode(), hostapp::Viewport::DrawViewCurve);
+    EXPECT_EQ(label->text(), QStringLiteral("Mode: Draw View Curve"));
+    EXPECT_FALSE(window->triggerMenu({QStringLiteral("Tools"), QStringLiteral("Sculpt")}));
+    EXPECT_FALSE(window->triggerMenu({QStringLiteral("Create")})) << "a menu is not an item";
+}
+
+TEST_F(HostWindowTest, CreateNamesEachObjectAfterItsKindAndFirstViewIsFromAboveAndAside) {
+    ASSERT_TRUE(window->triggerMenu({QStringLiteral("Create"), QStringLiteral("Torus")}));
+    ASSERT_TRUE(window->triggerMenu({QStringLiteral("Create"), QStringLiteral("Torus")}));
+    hostapp::addObject(*scene(), QStringLiteral("Torus3"), hostapp::createCube(*scene(), 1.0f, true));
+    ASSERT_TRUE(window->triggerMenu({QStringLiteral("Create"), QStringLiteral("Torus")}));
+    ASSERT_EQ(scene()->GeometryCount(), 4u);
+    EXPECT_EQ(scene()->Geometry(1)->Name(), QStringLiteral("Torus2"));
+    EXPECT_EQ(scene()->Geometry(3)->Name(), QStringLiteral("Torus4")) << "the next free number";
+    EXPECT_EQ(scene()->ActiveGeometry(), scene()->Geometry(3));
+
+    const mudbox::Camera* camera = scene()->ActiveCamera();
+    EXPECT_LT(camera->ViewAxis().y, -0.3f) << "looks down";
+    EXPECT_GT(std::fabs(camera->ViewAxis().x), 0.3f) << "from the side, not head-on";
+    EXPECT_NEAR((camera->Position() + camera->ViewAxis() * camera->Position().Length()).Length(), 0.0f, 1e-3f)
+        << "at the origin";
 }
 
 TEST_F(HostWindowTest, ClosingTheWindowLeavesTheKernelWithoutListeners) {

@@ -1,22 +1,27 @@
 #include "hostwindow.h"
 
 #include "meshio.h"
-#include "render.h"
+#include "sceneedits.h"
 
 #include <QAction>
+#include <QActionGroup>
 #include <QDockWidget>
 #include <QFileDialog>
 #include <QHeaderView>
+#include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
-#include <QMouseEvent>
-#include <QPainter>
+#include <QPushButton>
+#include <QStatusBar>
+#include <QTimer>
+#include <QToolBar>
 #include <QTreeWidget>
-#include <QWheelEvent>
+#include <QVBoxLayout>
 
 #include <algorithm>
-#include <cmath>
+#include <unordered_map>
+#include <unordered_set>
 
 namespace hostapp {
 
@@ -26,11 +31,11 @@ namespace {
 
 mudbox::Scene& scene() { return *mudbox::Kernel()->Scene(); }
 
-mudbox::Geometry* geometryByID(int id) {
-    for (unsigned int i = 0; i < scene().GeometryCount(); ++i)
-        if (scene().Geometry(i)->ID() == id) return scene().Geometry(i);
-    return nullptr;
-}
+mudbox::Geometry* geometryByID(int id) { return mudbox::node_cast<mudbox::Geometry>(mudbox::Node::ByID(id)); }
+mudbox::MudboxCurve* curveByID(int id) { return mudbox::node_cast<mudbox::MudboxCurve>(mudbox::Node::ByID(id)); }
+
+// A menu or action text as a user reads it: without its shortcut marks.
+QString plainText(const QString& text) { return QString(text).remove(QLatin1Char('&')); }
 
 void sceneChanged() {
     mudbox::Kernel()->ViewPort()->Redraw(0, 0.0f, 0.0f, 0.0f, 0.0f);
@@ -39,75 +44,45 @@ void sceneChanged() {
 
 }  // namespace
 
-// ---- Viewport ------------------------------------------------------------------------------
-
-Viewport::Viewport(QWidget* parent) : QWidget(parent) {
-    setMinimumSize(200, 150);
-    setFocusPolicy(Qt::ClickFocus);
-}
-
-void Viewport::paintEvent(QPaintEvent*) {
-    QPainter painter(this);
-    painter.drawImage(0, 0, renderScene(scene(), width(), height()));
-}
-
-void Viewport::resizeEvent(QResizeEvent* event) {
-    QWidget::resizeEvent(event);
-    if (height() > 0) scene().ActiveCamera()->SetAspectRatio(static_cast<float>(width()) / height());
-}
-
-void Viewport::mousePressEvent(QMouseEvent* event) { m_lastPos = event->pos(); }
-
-void Viewport::mouseMoveEvent(QMouseEvent* event) {
-    if (!(event->buttons() & Qt::LeftButton)) return;
-    const QPoint delta = event->pos() - m_lastPos;
-    m_lastPos = event->pos();
-    mudbox::Camera* camera = scene().ActiveCamera();
-    // Turn the eye about the pivot: left-right about world Y, up-down about the side axis.
-    const Vector offset = camera->Position() - m_vPivot;
-    const Vector turned = mudbox::Matrix::Rotation(Vector(0.0f, -0.4f * delta.x(), 0.0f)).Transform(offset, 0.0f);
-    const Vector side = camera->SideAxis();
-    const float angle = -0.4f * delta.y() * 3.14159265f / 180.0f;
-    // Rodrigues' rotation of the offset about the side axis.
-    const Vector tilted = turned * std::cos(angle) + (side & turned) * std::sin(angle) + side * ((side | turned) * (1.0f - std::cos(angle)));
-    if (std::fabs(tilted.Normalized() | Vector(0.0f, 1.0f, 0.0f)) < 0.995f) camera->LookAt(m_vPivot + tilted, m_vPivot, Vector(0.0f, 1.0f, 0.0f));
-    else camera->LookAt(m_vPivot + turned, m_vPivot, Vector(0.0f, 1.0f, 0.0f));
-    update();
-}
-
-void Viewport::wheelEvent(QWheelEvent* event) {
-    mudbox::Camera* camera = scene().ActiveCamera();
-    const float factor = std::pow(0.999f, static_cast<float>(event->angleDelta().y()));
-    if (camera->IsOrthographic()) {
-        camera->SetOrthoHeight(std::max(1e-3f, camera->OrthoHeight() * factor));
-    } else {
-        const Vector offset = (camera->Position() - m_vPivot) * factor;
-        if (offset.Length() > 1e-3f) camera->LookAt(m_vPivot + offset, m_vPivot, camera->UpAxis());
-    }
-    update();
-}
-
 // ---- Main window ---------------------------------------------------------------------------
 
 HostWindow::HostWindow(QWidget* parent) : QMainWindow(parent) {
     setWindowTitle(QStringLiteral("Quorvex Host"));
     m_pViewport = new Viewport(this);
     setCentralWidget(m_pViewport);
+    // A first view from above and to the side: the default objects fill about a third of it.
+    scene().ActiveCamera()->LookAt(Vector(28.0f, 22.0f, 34.0f), Vector(), Vector(0.0f, 1.0f, 0.0f));
 
-    m_pObjects = new QTreeWidget(this);
+    auto* lists = new QWidget(this);
+    auto* layout = new QVBoxLayout(lists);
+    layout->setContentsMargins(2, 2, 2, 2);
+    m_pObjects = new QTreeWidget(lists);
     m_pObjects->setObjectName(QStringLiteral("objectList"));
     m_pObjects->setColumnCount(3);
     m_pObjects->setHeaderLabels({tr("Object"), tr("Visible"), tr("Locked")});
     m_pObjects->setRootIsDecorated(false);
     m_pObjects->setSelectionMode(QAbstractItemView::ExtendedSelection);
     m_pObjects->header()->setSectionResizeMode(0, QHeaderView::Stretch);
-    auto* dock = new QDockWidget(tr("Objects"), this);
+    m_pCurves = new QTreeWidget(lists);
+    m_pCurves->setObjectName(QStringLiteral("curveList"));
+    m_pCurves->setColumnCount(3);
+    m_pCurves->setHeaderLabels({tr("Curve"), tr("Kind"), tr("Points")});
+    m_pCurves->setRootIsDecorated(false);
+    m_pCurves->setSelectionMode(QAbstractItemView::SingleSelection);
+    m_pCurves->header()->setSectionResizeMode(0, QHeaderView::Stretch);
+    auto* deleteCurve = new QPushButton(tr("Delete Curve"), lists);
+    deleteCurve->setObjectName(QStringLiteral("deleteCurveButton"));
+    layout->addWidget(m_pObjects, 3);
+    layout->addWidget(m_pCurves, 2);
+    layout->addWidget(deleteCurve);
+    auto* dock = new QDockWidget(tr("Scene"), this);
     dock->setObjectName(QStringLiteral("objectDock"));
-    dock->setWidget(m_pObjects);
+    dock->setWidget(lists);
     dock->setFeatures(QDockWidget::DockWidgetMovable);
     addDockWidget(Qt::LeftDockWidgetArea, dock);
     connect(m_pObjects, &QTreeWidget::itemSelectionChanged, this, &HostWindow::selectionChanged);
     connect(m_pObjects, &QTreeWidget::currentItemChanged, this, &HostWindow::currentChanged);
+    connect(m_pCurves, &QTreeWidget::itemSelectionChanged, this, &HostWindow::curveSelectionChanged);
 
     QMenu* file = menuBar()->addMenu(tr("&File"));
     file->addAction(tr("&Import..."), this, &HostWindow::importFile, QKeySequence::Open);
@@ -117,6 +92,37 @@ HostWindow::HostWindow(QWidget* parent) : QMainWindow(parent) {
     QMenu* edit = menuBar()->addMenu(tr("&Edit"));
     m_pUndo = edit->addAction(tr("&Undo"), this, [] { if (mudbox::Kernel()->Undo()) sceneChanged(); }, QKeySequence::Undo);
     m_pRedo = edit->addAction(tr("&Redo"), this, [] { if (mudbox::Kernel()->Redo()) sceneChanged(); }, QKeySequence::Redo);
+    edit->addSeparator();
+    m_pDeleteCurve = edit->addAction(tr("&Delete Curve"), this, &HostWindow::deleteSelectedCurve);
+    connect(deleteCurve, &QPushButton::clicked, m_pDeleteCurve, &QAction::trigger);
+    connect(m_pDeleteCurve, &QAction::changed, deleteCurve, [this, deleteCurve] { deleteCurve->setEnabled(m_pDeleteCurve->isEnabled()); });
+
+    QMenu* create = menuBar()->addMenu(tr("&Create"));
+    for (Primitive::Kind kind : {Primitive::Cube, Primitive::Sphere, Primitive::Torus, Primitive::Grid})
+        create->addAction(Primitive::kindName(kind), this, [kind] { createObject(kind); });
+
+    QMenu* tools = menuBar()->addMenu(tr("&Tools"));
+    QToolBar* toolbar = addToolBar(tr("Tools"));
+    toolbar->setObjectName(QStringLiteral("toolBar"));
+    toolbar->setMovable(false);
+    m_pModes = new QActionGroup(this);
+    for (int mode = Viewport::Orbit; mode <= Viewport::DrawViewCurve; ++mode) {
+        QAction* action = tools->addAction(Viewport::modeName(static_cast<Viewport::Mode>(mode)));
+        action->setCheckable(true);
+        action->setChecked(mode == Viewport::Orbit);
+        action->setShortcut(QKeySequence(Qt::CTRL + Qt::Key_1 + mode));
+        action->setData(mode);
+        m_pModes->addAction(action);
+        toolbar->addAction(action);
+        connect(action, &QAction::triggered, this, [this, mode] { m_pViewport->setMode(static_cast<Viewport::Mode>(mode)); });
+    }
+    m_pModeLabel = new QLabel(this);
+    m_pModeLabel->setObjectName(QStringLiteral("modeLabel"));
+    statusBar()->addPermanentWidget(m_pModeLabel);
+    connect(m_pViewport, &Viewport::modeChanged, this, &HostWindow::showMode);
+    connect(m_pViewport, &Viewport::status, statusBar(), [this](const QString& text) { statusBar()->showMessage(text); });
+    showMode(Viewport::Orbit);
+
     QMenu* help = menuBar()->addMenu(tr("&Help"));
     m_pPluginMenusEnd = help->menuAction();
     help->addAction(tr("About Plug-in"), this, [this] {
@@ -194,6 +200,8 @@ void HostWindow::refresh() {
     m_bUpdating = true;
     m_pObjects->clear();
     const mudbox::Scene& s = scene();
+    std::unordered_set<const mudbox::Geometry*> selected;
+    for (unsigned int k = 0; k < s.SelectedGeometryCount(); ++k) selected.insert(s.SelectedGeometry(k));
     QTreeWidgetItem* current = nullptr;
     for (unsigned int i = 0; i < s.GeometryCount(); ++i) {
         const mudbox::Geometry* g = s.Geometry(i);
@@ -210,12 +218,26 @@ void HostWindow::refresh() {
             item->setFont(0, font);
             current = item;
         }
-        for (unsigned int k = 0; k < s.SelectedGeometryCount(); ++k)
-            if (s.SelectedGeometry(k) == g) item->setSelected(true);
+        if (selected.count(g)) item->setSelected(true);
     }
     if (current) m_pObjects->setCurrentItem(current, 0, QItemSelectionModel::NoUpdate);
-    m_pUndo->setEnabled(mudbox::Kernel()->UndoCount() > 0);
-    m_pRedo->setEnabled(mudbox::Kernel()->RedoCount() > 0);
+
+    m_pCurves->clear();
+    for (unsigned int i = 0; i < s.CurveCount(); ++i) {
+        const mudbox::MudboxCurve* c = s.Curve(i);
+        auto* item = new QTreeWidgetItem(m_pCurves);
+        item->setText(0, c->Name());
+        item->setText(1, (c->CurveType() == 0 ? tr("mesh") : tr("view")) + (c->IsClosed() ? tr(", closed") : QString()));
+        item->setText(2, QString::number(c->PointCount()));
+        item->setData(0, Qt::UserRole, c->ID());
+        for (unsigned int k = 0; k < s.SelectedCurveCount(); ++k)
+            if (s.SelectedCurve(k) == c) item->setSelected(true);
+    }
+    m_pDeleteCurve->setEnabled(s.SelectedCurveCount() > 0);
+    updateHistory();
+    // An operation refreshes the interface while it executes, before the kernel files it in
+    // its history: look again once it is done.
+    QTimer::singleShot(0, this, &HostWindow::updateHistory);
     m_bUpdating = false;
     m_pViewport->update();
 }
@@ -226,8 +248,10 @@ void HostWindow::selectionChanged() {
     for (QTreeWidgetItem* item : m_pObjects->selectedItems())
         if (mudbox::Geometry* g = geometryByID(item->data(0, Qt::UserRole).toInt())) selected.push_back(g);
     // Keep the list's order, which is the scene's.
-    std::sort(selected.begin(), selected.end(), [](const mudbox::Geometry* a, const mudbox::Geometry* b) {
-        return scene().GeometryIndex(a) < scene().GeometryIndex(b);
+    std::unordered_map<const mudbox::Geometry*, unsigned int> order;
+    for (unsigned int i = 0; i < scene().GeometryCount(); ++i) order[scene().Geometry(i)] = i;
+    std::sort(selected.begin(), selected.end(), [&order](const mudbox::Geometry* a, const mudbox::Geometry* b) {
+        return order[a] < order[b];
     });
     scene().SetSelectedGeometries(selected);
     m_pViewport->update();
@@ -244,6 +268,55 @@ void HostWindow::currentChanged() {
         other->setFont(0, font);
     }
     m_pViewport->update();
+}
+
+void HostWindow::updateHistory() {
+    m_pUndo->setEnabled(mudbox::Kernel()->UndoCount() > 0);
+    m_pRedo->setEnabled(mudbox::Kernel()->RedoCount() > 0);
+}
+
+void HostWindow::curveSelectionChanged() {
+    if (m_bUpdating) return;
+    std::vector<mudbox::MudboxCurve*> selected;
+    for (QTreeWidgetItem* item : m_pCurves->selectedItems())
+        if (mudbox::MudboxCurve* c = curveByID(item->data(0, Qt::UserRole).toInt())) selected.push_back(c);
+    scene().SetSelectedCurves(selected);
+    m_pDeleteCurve->setEnabled(!selected.empty());
+    m_pViewport->update();
+}
+
+void HostWindow::deleteSelectedCurve() {
+    if (scene().SelectedCurveCount() == 0) return;
+    if (auto* curve = mudbox::node_cast<mudbox::MudboxCurve>(scene().SelectedCurve(0))) deleteCurve(curve);
+}
+
+void HostWindow::showMode(int mode) {
+    for (QAction* action : m_pModes->actions())
+        if (action->data().toInt() == mode) action->setChecked(true);
+    m_pModeLabel->setText(tr("Mode: %1").arg(Viewport::modeName(static_cast<Viewport::Mode>(mode))));
+}
+
+bool HostWindow::triggerMenu(const QStringList& path) {
+    if (path.size() < 2) return false;
+    updateHistory();
+    // Every menu of that title (the host's and the plug-in's may share one), then down the path.
+    for (QAction* top : menuBar()->actions()) {
+        if (!top->menu() || plainText(top->text()) != path.first()) continue;
+        QMenu* menu = top->menu();
+        for (int i = 1; menu && i < path.size(); ++i) {
+            QAction* found = nullptr;
+            for (QAction* a : menu->actions())
+                if (!a->isSeparator() && plainText(a->text()) == path[i]) found = a;
+            if (!found || !found->isEnabled()) break;
+            if (i + 1 == path.size()) {
+                if (found->menu()) break;
+                found->trigger();
+                return true;
+            }
+            menu = found->menu();
+        }
+    }
+    return false;
 }
 
 void HostWindow::importFile() {

@@ -1,42 +1,26 @@
-// The interactive main window of the stand-in host: the plug-in's menus, Edit > Undo/Redo,
-// mesh import and export, the list of scene objects and a viewport.
+// The interactive main window of the stand-in host: the plug-in's menus, File > Import and
+// Export, Edit > Undo/Redo and Delete Curve, the Create menu of primitives, the viewport's
+// modes (Tools menu, toolbar, status bar), and the lists of the scene's objects and curves.
 #pragma once
+
+#include "viewport.h"
 
 #include <mudbox/mudbox.h>
 
 #include <QMainWindow>
-#include <QWidget>
 
 class QAction;
+class QActionGroup;
+class QLabel;
 class QTreeWidget;
 
 namespace hostapp {
-
-// Draws the scene through its camera (render.h) and repaints on request. Dragging with
-// the left button turns the camera about the point it looks at; the wheel moves it closer
-// or farther.
-class Viewport : public QWidget {
-    Q_OBJECT
-public:
-    explicit Viewport(QWidget* parent = nullptr);
-    QSize sizeHint() const override { return {800, 600}; }
-
-protected:
-    void paintEvent(QPaintEvent* event) override;
-    void resizeEvent(QResizeEvent* event) override;
-    void mousePressEvent(QMouseEvent* event) override;
-    void mouseMoveEvent(QMouseEvent* event) override;
-    void wheelEvent(QWheelEvent* event) override;
-
-private:
-    QPoint m_lastPos;
-    mudbox::Vector m_vPivot;
-};
 
 class HostWindow : public QMainWindow {
     Q_OBJECT
 public:
     // Becomes the kernel's main window and its interface's listener; the kernel must exist.
+    // Places the camera to look at the origin from above and to the side.
     explicit HostWindow(QWidget* parent = nullptr);
     ~HostWindow() override;
 
@@ -45,10 +29,15 @@ public:
 
     // Rebuilds the plug-in menus from the interface's items (ordered by their numbers).
     void rebuildMenus();
-    // Brings the object list and the Undo/Redo actions up to date.
+    // Brings the object and curve lists and the Undo/Redo actions up to date.
     void refresh();
 
+    // Chooses the menu item at the path of texts ("Create", "Sphere"; shortcut marks left
+    // out) as a user would; false when there is no such enabled item.
+    bool triggerMenu(const QStringList& path);
+
     QTreeWidget* objectList() const { return m_pObjects; }
+    QTreeWidget* curveList() const { return m_pCurves; }
     Viewport* viewport() const { return m_pViewport; }
 
 private:
@@ -56,12 +45,20 @@ private:
     void exportFile();
     void selectionChanged();
     void currentChanged();
+    void updateHistory();
+    void curveSelectionChanged();
+    void deleteSelectedCurve();
+    void showMode(int mode);
 
     const mudbox::Plugin* m_pPlugin = nullptr;
     Viewport* m_pViewport;
     QTreeWidget* m_pObjects;
+    QTreeWidget* m_pCurves;
+    QLabel* m_pModeLabel;
     QAction* m_pUndo;
     QAction* m_pRedo;
+    QAction* m_pDeleteCurve;
+    QActionGroup* m_pModes;
     QAction* m_pPluginMenusEnd;
     QList<QAction*> m_aPluginMenus;
     bool m_bUpdating = false;

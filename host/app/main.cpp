@@ -1,7 +1,7 @@
 // quorvex-host: the stand-in host program. It loads the plug-in as the host does and either
 // opens the interactive main window or runs one scenario headless.
 //
-//   quorvex-host [--plugin PATH] [--scenario FILE.json --out DIR [--report REPORT.json]]
+//   quorvex-host [--plugin PATH] [--scenario FILE.json --out DIR [--report REPORT.json] [--window]]
 
 #include "appearance.h"
 #include "hostwindow.h"
@@ -66,22 +66,28 @@ bool haveDisplay() {
 }
 
 const char* const kUsage =
-    "usage: quorvex-host [--plugin PATH] [--scenario FILE.json --out DIR [--report REPORT.json]]\n"
+    "usage: quorvex-host [--plugin PATH] [--scenario FILE.json --out DIR [--report REPORT.json] [--window]]\n"
     "  --plugin PATH      the plug-in library (default: libQuorvex.so beside this program)\n"
     "  --scenario FILE    run the scenario headless instead of opening the main window\n"
     "  --out DIR          where the scenario's exports and pictures go\n"
     "  --report FILE      write a JSON report of the scene after the scenario\n"
+    "  --window           run the scenario in the main window (its menus, viewport, mouse, keys)\n"
     "Exit codes: 0 passed, 1 an expectation failed (or no display for the window),\n"
     "2 bad arguments, plug-in or scenario.";
 
 struct Options {
     QString plugin, scenario, out, report;
+    bool window = false;
 };
 
 // False (with a message) on an unknown or incomplete argument.
 bool parseArguments(const QStringList& args, Options* options, QString* error) {
     for (int i = 1; i < args.size(); ++i) {
         const QString& arg = args[i];
+        if (arg == QLatin1String("--window")) {
+            options->window = true;
+            continue;
+        }
         QString* target = nullptr;
         if (arg == QLatin1String("--plugin")) target = &options->plugin;
         else if (arg == QLatin1String("--scenario")) target = &options->scenario;
@@ -101,8 +107,8 @@ bool parseArguments(const QStringList& args, Options* options, QString* error) {
         *error = QStringLiteral("--scenario needs --out DIR");
         return false;
     }
-    if (options->scenario.isEmpty() && (!options->out.isEmpty() || !options->report.isEmpty())) {
-        *error = QStringLiteral("--out and --report belong to --scenario");
+    if (options->scenario.isEmpty() && (!options->out.isEmpty() || !options->report.isEmpty() || options->window)) {
+        *error = QStringLiteral("--out, --report and --window belong to --scenario");
         return false;
     }
     return true;
@@ -168,14 +174,14 @@ int main(int argc, char** argv) {
     // The kernel exists before the plug-in is loaded: its initialiser adds menu items.
     auto kernel = std::make_unique<class mudbox::Kernel>();
     std::unique_ptr<hostapp::HostWindow> window;
-    if (options.scenario.isEmpty()) window = std::make_unique<hostapp::HostWindow>();
+    if (options.scenario.isEmpty() || options.window) window = std::make_unique<hostapp::HostWindow>();
 
     hostapp::PluginLoader loader;
     int code = 0;
     if (!loader.load(options.plugin)) {
         printLine(stderr, QStringLiteral("quorvex-host: %1").arg(loader.errorString()));
         code = 2;
-    } else if (window) {
+    } else if (options.scenario.isEmpty()) {
         window->setPluginInfo(loader.plugin());
         window->show();
         code = QApplication::exec();
@@ -183,6 +189,11 @@ int main(int argc, char** argv) {
         const mudbox::Plugin* p = loader.plugin();
         printLine(stdout, QStringLiteral("Loaded %1 (%2), built %3").arg(p->Name(), p->Description(), p->BuildStamp()));
         hostapp::ScenarioRunner runner(options.out);
+        if (window) {
+            window->setPluginInfo(p);
+            window->show();
+            runner.setWindow(window.get());
+        }
         code = runner.runFile(options.scenario);
         if (code == 0) printLine(stdout, QStringLiteral("Scenario %1 passed.").arg(options.scenario));
         else printLine(stderr, QStringLiteral("Scenario %1 %2: %3")

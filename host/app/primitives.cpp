@@ -165,6 +165,26 @@ mudbox::Mesh* createGrid(mudbox::Scene& scene, float size, int divisions, bool q
     return createFromQuads(scene, positions, faces, quads);
 }
 
+QString Primitive::kindName(Kind kind) {
+    switch (kind) {
+    case Cube: return QStringLiteral("Cube");
+    case Sphere: return QStringLiteral("Sphere");
+    case Torus: return QStringLiteral("Torus");
+    case Grid: return QStringLiteral("Grid");
+    }
+    return QString();
+}
+
+mudbox::Mesh* createPrimitive(mudbox::Scene& scene, const Primitive& p) {
+    switch (p.kind) {
+    case Primitive::Cube: return createCube(scene, p.size, p.quads);
+    case Primitive::Sphere: return createSphere(scene, p.radius, p.segments > 0 ? p.segments : 16, p.quads);
+    case Primitive::Torus: return createTorus(scene, p.radius, p.tube, p.segments > 0 ? p.segments : 24, p.quads);
+    case Primitive::Grid: return createGrid(scene, p.size, p.divisions, p.quads);
+    }
+    return nullptr;
+}
+
 mudbox::Geometry* addObject(mudbox::Scene& scene, const QString& name, mudbox::Mesh* mesh) {
     auto* level = mudbox::node_cast<mudbox::SubdivisionLevel>(mesh);
     if (!level) return nullptr;

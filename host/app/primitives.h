@@ -33,6 +33,22 @@ mudbox::Mesh* createTorus(mudbox::Scene& scene, float radius, float tube, int se
 // (each quad split in two for triangles).
 mudbox::Mesh* createGrid(mudbox::Scene& scene, float size, int divisions, bool quads);
 
+// A primitive as scenarios and the Create menu make it, with their defaults.
+struct Primitive {
+    enum Kind { Cube, Sphere, Torus, Grid };
+    Kind kind = Cube;
+    float size = 10.0f;    // cube edge, grid side
+    float radius = 5.0f;   // sphere; torus from its centre to the tube's centre line
+    float tube = 1.5f;     // torus
+    int segments = 0;      // sphere and torus; 0: 16 for a sphere, 24 for a torus
+    int divisions = 4;     // grid
+    bool quads = true;
+
+    // "Cube", "Sphere", "Torus", "Grid".
+    static QString kindName(Kind kind);
+};
+mudbox::Mesh* createPrimitive(mudbox::Scene& scene, const Primitive& primitive);
+
 // A new geometry (Geometry::CreateInstances) named `name`, holding `mesh` as its added and
 // active level, appended to the scene. Null when the mesh is not one of the scene's levels.
 mudbox::Geometry* addObject(mudbox::Scene& scene, const QString& name, mudbox::Mesh* mesh);

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <unordered_set>
 #include <vector>
 
 namespace hostapp {
@@ -19,6 +20,8 @@ namespace {
 
 const QColor kBackground(64, 66, 70);
 const QColor kSelectedTint(255, 150, 40);
+const QColor kSelectedObjectTint(90, 150, 255);
+const QColor kActiveTint(110, 210, 255);
 const QColor kCurve(250, 230, 120);
 const QColor kSelectedCurve(255, 140, 30);
 
@@ -80,9 +83,15 @@ void fillTriangle(QImage& image, std::vector<float>& depth, const Vector& a, con
     }
 }
 
-QColor objectColour(unsigned int index) {
-    const double hue = std::fmod(0.08 + index * 0.6180339887, 1.0);
-    return QColor::fromHsvF(hue, 0.35, 0.95);
+// An object's own colour, from its node ID: the same for its whole life, whatever its place
+// in the scene. Selected objects are tinted blue, the active one more strongly.
+QColor objectColour(const mudbox::Geometry& g, bool selected, bool active) {
+    const double hue = std::fmod(0.08 + static_cast<unsigned int>(g.ID()) * 0.6180339887, 1.0);
+    const QColor base = QColor::fromHsvF(hue, 0.35, 0.95);
+    const double weight = active ? 0.6 : selected ? 0.4 : 0.0;
+    auto mix = [weight](int a, int b) { return static_cast<int>(std::lround(a + (b - a) * weight)); };
+    const QColor& tint = active ? kActiveTint : kSelectedObjectTint;
+    return QColor(mix(base.red(), tint.red()), mix(base.green(), tint.green()), mix(base.blue(), tint.blue()));
 }
 
 QRgb shade(const QColor& base, float facing, bool selected) {
@@ -165,9 +174,12 @@ QImage renderScene(const mudbox::Scene& scene, int width, int height) {
     if (!camera) return image;
     const Projector view(*camera, image.width(), image.height());
     std::vector<float> depth(static_cast<size_t>(image.width()) * image.height(), -std::numeric_limits<float>::infinity());
+    std::unordered_set<const mudbox::Geometry*> selected;
+    for (unsigned int i = 0; i < scene.SelectedGeometryCount(); ++i) selected.insert(scene.SelectedGeometry(i));
     for (unsigned int i = 0; i < scene.GeometryCount(); ++i) {
         const mudbox::Geometry* g = scene.Geometry(i);
-        if (g->IsVisible() && g->ActiveLevel()) drawGeometry(image, depth, view, *g, objectColour(i));
+        if (g->IsVisible() && g->ActiveLevel())
+            drawGeometry(image, depth, view, *g, objectColour(*g, selected.count(g) != 0, g == scene.ActiveGeometry()));
     }
     drawCurves(image, scene, view);
     return image;

@@ -55,6 +55,7 @@ ScenarioRunner::Result ScenarioRunner::run(const QByteArray& json, const QString
     m_sError.clear();
     m_eResult = Passed;
     m_aActions.clear();
+    m_viewportSize = QSize();
     m_iMessageMark = mudbox::Kernel()->Interface()->MessageLog().size();
 
     QJsonParseError parseError;
@@ -88,9 +89,13 @@ ScenarioRunner::Result ScenarioRunner::run(const QByteArray& json, const QString
 }
 
 bool ScenarioRunner::parseScenario(const QJsonObject& root) {
-    const QString bad = unknownKey(root, {QStringLiteral("description"), QStringLiteral("camera"),
+    const QString bad = unknownKey(root, {QStringLiteral("description"), QStringLiteral("viewport"), QStringLiteral("camera"),
                                           QStringLiteral("objects"), QStringLiteral("steps")});
     if (!bad.isEmpty()) return fail(Malformed, QStringLiteral("unknown key \"%1\"").arg(bad));
+    if (root.contains(QStringLiteral("viewport"))) {
+        m_sWhere = QStringLiteral("viewport");
+        if (!parseViewport(root.value(QStringLiteral("viewport")))) return false;
+    }
     if (root.contains(QStringLiteral("camera"))) {
         m_sWhere = QStringLiteral("camera");
         if (!parseCamera(root.value(QStringLiteral("camera")))) return false;
@@ -145,6 +150,9 @@ bool ScenarioRunner::parseCamera(const QJsonValue& value) {
         return fail(Malformed, QStringLiteral("\"fov\" is an angle in degrees between 0 and 180"));
     if (o.contains(QStringLiteral("aspect")) && (!readNumber(o[QStringLiteral("aspect")], &aspect) || aspect <= 0.0f))
         return fail(Malformed, QStringLiteral("\"aspect\" is a positive number"));
+    if (o.contains(QStringLiteral("aspect")) && m_viewportSize.isValid())
+        return fail(Malformed, QStringLiteral("the viewport gives the camera's aspect: leave \"aspect\" out"));
+    if (m_viewportSize.isValid()) aspect = static_cast<float>(m_viewportSize.width()) / m_viewportSize.height();
     if (o.contains(QStringLiteral("height")) && (!readNumber(o[QStringLiteral("height")], &height) || height <= 0.0f))
         return fail(Malformed, QStringLiteral("\"height\" is a positive number"));
     const QJsonValue ortho = o.value(QStringLiteral("orthographic"));
@@ -192,20 +200,23 @@ bool ScenarioRunner::parseObject(const QJsonValue& value) {
     if (!bad.isEmpty()) return fail(Malformed, QStringLiteral("unknown key \"%1\"").arg(bad));
 
     // Sizes: positive numbers; counts: whole numbers from a minimum.
-    float size = 10.0f, radius = 5.0f, tube = 1.5f;
-    int segments = primitive == QLatin1String("torus") ? 24 : 16, divisions = 4;
-    for (auto [key, target] : {std::pair<const char*, float*>{"size", &size}, {"radius", &radius}, {"tube", &tube}}) {
+    Primitive shape;
+    shape.kind = primitive == QLatin1String("sphere") ? Primitive::Sphere
+                 : primitive == QLatin1String("torus") ? Primitive::Torus
+                 : primitive == QLatin1String("grid")  ? Primitive::Grid
+                                                       : Primitive::Cube;
+    for (auto [key, target] : {std::pair<const char*, float*>{"size", &shape.size}, {"radius", &shape.radius}, {"tube", &shape.tube}}) {
         const QJsonValue v = o.value(QLatin1String(key));
         if (!v.isUndefined() && (!readNumber(v, target) || *target <= 0.0f))
             return fail(Malformed, QStringLiteral("\"%1\" is a positive number").arg(QLatin1String(key)));
     }
-    for (auto [key, target, minimum] : {std::tuple<const char*, int*, int>{"segments", &segments, 3}, {"divisions", &divisions, 1}}) {
+    for (auto [key, target, minimum] : {std::tuple<const char*, int*, int>{"segments", &shape.segments, 3}, {"divisions", &shape.divisions, 1}}) {
         const QJsonValue v = o.value(QLatin1String(key));
         if (!v.isUndefined() && (!readInt(v, target) || *target < minimum || *target > 1024))
             return fail(Malformed, QStringLiteral("\"%1\" is a whole number from %2 to 1024").arg(QLatin1String(key)).arg(minimum));
     }
-    bool quads = true, visible = true, locked = false;
-    for (auto [key, target] : {std::pair<const char*, bool*>{"quads", &quads}, {"visible", &visible}, {"locked", &locked}}) {
+    bool visible = true, locked = false;
+    for (auto [key, target] : {std::pair<const char*, bool*>{"quads", &shape.quads}, {"visible", &visible}, {"locked", &locked}}) {
         const QJsonValue v = o.value(QLatin1String(key));
         if (!v.isUndefined() && !v.isBool()) return fail(Malformed, QStringLiteral("\"%1\" is true or false").arg(QLatin1String(key)));
         if (v.isBool()) *target = v.toBool();
@@ -232,12 +243,7 @@ bool ScenarioRunner::parseObject(const QJsonValue& value) {
             g = importMesh(scene(), file, name, &error);
             if (!g) return fail(Malformed, error);
         } else {
-            mudbox::Mesh* mesh = nullptr;
-            if (primitive == QLatin1String("cube")) mesh = createCube(scene(), size, quads);
-            else if (primitive == QLatin1String("sphere")) mesh = createSphere(scene(), radius, segments, quads);
-            else if (primitive == QLatin1String("torus")) mesh = createTorus(scene(), radius, tube, segments, quads);
-            else mesh = createGrid(scene(), size, divisions, quads);
-            g = addObject(scene(), name, mesh);
+            g = addObject(scene(), name, createPrimitive(scene(), shape));
         }
         g->Transformation()->SetPosition(position);
         g->Transformation()->SetRotation(rotation);

@@ -9,7 +9,9 @@
 // 5, tube 1.5, 24 segments; grid size 10, 4 divisions; quads true. Files written by "export",
 // "render" and "grab" are relative to the output folder; "render" without a size is 640 wide
 // and as high as the camera's aspect ratio gives. A mesh curve's point gets the normal of the
-// face it lands on.
+// face it lands on. Run with the main window (setWindow, --window), a top-level "viewport"
+// fixes the viewport's size in pixels, "mouse" and "key" steps click, drag and type in it,
+// and "menu" reaches every menu of the menu bar. README.md lists every key.
 //
 // Exit codes: 2 when the scenario is malformed (checked whole before anything runs) or a
 // step cannot be carried out (no such object, window, widget, menu item or history entry;
@@ -17,12 +19,15 @@
 #pragma once
 
 #include <QJsonObject>
+#include <QSize>
 #include <QString>
 
 #include <functional>
 #include <vector>
 
 namespace hostapp {
+
+class HostWindow;
 
 class ScenarioRunner {
 public:
@@ -37,6 +42,10 @@ public:
     // Runs scenario text; mesh files are relative to baseDir.
     Result run(const QByteArray& json, const QString& baseDir);
 
+    // The main window of a run with --window: "viewport", "mouse" and "key" need it, and
+    // "menu" then chooses the items of its menu bar (the host's own menus too).
+    void setWindow(HostWindow* window) { m_pWindow = window; }
+
     // What went wrong, naming the step; empty after a passing run.
     const QString& errorString() const { return m_sError; }
 
@@ -48,6 +57,11 @@ private:
     bool parseObject(const QJsonValue& value);
     bool parseStep(const QJsonValue& value, int number);
     bool parseExpect(const QJsonValue& value);
+    // The steps on the main window (scenarioviewport.cpp).
+    bool needWindow(const QString& what);
+    bool parseViewport(const QJsonValue& value);
+    bool parseMouse(const QJsonValue& value);
+    bool parseKey(const QJsonValue& value);
 
     bool fail(Result code, const QString& text);
     QString outPath(const QString& file) const;
@@ -58,6 +72,8 @@ private:
     QString m_sError;
     Result m_eResult = Passed;
     int m_iMessageMark = 0;
+    HostWindow* m_pWindow = nullptr;
+    QSize m_viewportSize;  // valid when the scenario fixes the viewport's size
     // (where, action) in the order they run.
     std::vector<std::pair<QString, Action>> m_aActions;
 };

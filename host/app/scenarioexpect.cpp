@@ -56,6 +56,17 @@ bool ScenarioRunner::parseExpect(const QJsonValue& value) {
                     names << (selected ? scene().SelectedGeometry(i) : scene().Geometry(i))->Name();
                 if (names != expected) differ(out, key, toJson(expected), toJson(names));
             });
+        } else if (key == QLatin1String("curves") || key == QLatin1String("selectedCurves")) {
+            QStringList expected;
+            if (!readNames(v, &expected)) return fail(Malformed, QStringLiteral("\"%1\" is a list of curve names").arg(key));
+            const bool selected = key == QLatin1String("selectedCurves");
+            checks.push_back([=](QStringList& out) {
+                QStringList names;
+                const unsigned int count = selected ? scene().SelectedCurveCount() : scene().CurveCount();
+                for (unsigned int i = 0; i < count; ++i)
+                    names << (selected ? static_cast<const mudbox::Node*>(scene().SelectedCurve(i)) : scene().Curve(i))->Name();
+                if (names != expected) differ(out, key, toJson(expected), toJson(names));
+            });
         } else if (key == QLatin1String("active")) {
             if (!v.isString() && !v.isNull()) return fail(Malformed, QStringLiteral("\"active\" is an object name or null"));
             checks.push_back([=](QStringList& out) {

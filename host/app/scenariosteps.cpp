@@ -2,6 +2,7 @@
 // that runs in order once the whole scenario has been read.
 #include "scenario.h"
 
+#include "hostwindow.h"
 #include "meshio.h"
 #include "primitives.h"
 #include "render.h"
@@ -242,8 +243,10 @@ bool ScenarioRunner::parseStep(const QJsonValue& value, int number) {
         if (!v.isString() || slash <= 0 || slash + 1 >= path.size())
             return fail(Malformed, QStringLiteral("\"Menu/Item\" is expected"));
         return add([=]() {
-            if (!mudbox::Kernel()->Interface()->TriggerMenuItem(path.left(slash), path.mid(slash + 1)))
-                return fail(Malformed, QStringLiteral("there is no menu item %1").arg(quoted(path)));
+            // With the main window its menu bar holds every menu; without, the plug-in's.
+            const bool chosen = m_pWindow ? m_pWindow->triggerMenu(path.split(QLatin1Char('/')))
+                                          : mudbox::Kernel()->Interface()->TriggerMenuItem(path.left(slash), path.mid(slash + 1));
+            if (!chosen) return fail(Malformed, QStringLiteral("there is no menu item %1").arg(quoted(path)));
             return true;
         });
     }
@@ -387,6 +390,8 @@ bool ScenarioRunner::parseStep(const QJsonValue& value, int number) {
             return true;
         });
     }
+    if (key == QLatin1String("mouse")) return parseMouse(v);
+    if (key == QLatin1String("key")) return parseKey(v);
     if (key == QLatin1String("expect")) return parseExpect(v);
     return fail(Malformed, QStringLiteral("unknown step \"%1\"").arg(key));
 }

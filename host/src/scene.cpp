@@ -171,4 +171,20 @@ void Scene::SetSelectedCurves(const std::vector<MudboxCurve*>& curves) {
             m_aSelectedCurves.push_back(c);
 }
 
+int Scene::RemoveCurve(MudboxCurve* curve) {
+    const auto it = std::find(m_aCurves.begin(), m_aCurves.end(), curve);
+    if (it == m_aCurves.end()) return -1;
+    const int index = static_cast<int>(it - m_aCurves.begin());
+    m_aCurves.erase(it);
+    m_aSelectedCurves.erase(std::remove(m_aSelectedCurves.begin(), m_aSelectedCurves.end(), curve), m_aSelectedCurves.end());
+    return index;
+}
+
+void Scene::AddCurve(MudboxCurve* curve, int index) {
+    if (!curve || !m_aOwnedSet.count(curve) || std::find(m_aCurves.begin(), m_aCurves.end(), curve) != m_aCurves.end())
+        return;
+    if (index < 0 || index > static_cast<int>(m_aCurves.size())) index = static_cast<int>(m_aCurves.size());
+    m_aCurves.insert(m_aCurves.begin() + index, curve);
+}
+
 }  // namespace mudbox

@@ -149,6 +149,12 @@ public:
     unsigned int SelectedCurveCount() const { return static_cast<unsigned int>(m_aSelectedCurves.size()); }
     CurveBase* SelectedCurve(unsigned int i) const { return m_aSelectedCurves[i]; }
     void SetSelectedCurves(const std::vector<MudboxCurve*>& curves);
+    // Takes the curve out of the curve list and the selection; it stays valid and can be
+    // added again. Its index in the list, or -1 when it was not there.
+    int RemoveCurve(MudboxCurve* curve);
+    // Puts a curve the scene made back into the list at index (at the end when the index is
+    // out of range); nothing when it is listed already or was not made by this scene.
+    void AddCurve(MudboxCurve* curve, int index = -1);
 
     Camera* ActiveCamera() const { return m_pCamera; }
 

@@ -1,0 +1,71 @@
+// The viewport of the host's main window: draws the scene through its camera (render.h)
+// and lets the mouse work on it in one mode at a time.
+//
+// Orbit: dragging turns the camera about the point it looks at. Select Objects: a click
+// makes the object under it active and the only selected one (Shift adds it). Select Faces:
+// a click or a dragged box selects faces of the active object (Shift adds, Ctrl removes).
+// Draw Mesh Curve: each click on a mesh adds a point with that face's normal. Draw View
+// Curve: each click adds a point of the view. While a curve is drawn, Enter ends it (a view
+// curve ends closed), C closes it and Esc drops it. In every mode the wheel moves the camera
+// closer or farther.
+#pragma once
+
+#include <mudbox/mudbox.h>
+
+#include <QPoint>
+#include <QWidget>
+
+#include <vector>
+
+namespace hostapp {
+
+class Viewport : public QWidget {
+    Q_OBJECT
+public:
+    enum Mode { Orbit, SelectObjects, SelectFaces, DrawMeshCurve, DrawViewCurve };
+
+    explicit Viewport(QWidget* parent = nullptr);
+    QSize sizeHint() const override { return {800, 600}; }
+
+    Mode mode() const { return m_eMode; }
+    // Changing the mode drops a curve being drawn.
+    void setMode(Mode mode);
+    // "Orbit", "Select Objects", "Select Faces", "Draw Mesh Curve", "Draw View Curve".
+    static QString modeName(Mode mode);
+
+    // The points of the curve being drawn (none when no curve is drawn).
+    int drawnPointCount() const { return static_cast<int>(m_aPoints.size()); }
+
+signals:
+    void modeChanged(int mode);
+    // What the last click or key did, or what the mode expects next.
+    void status(const QString& text);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void wheelEvent(QWheelEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+
+private:
+    void orbit(const QPoint& delta);
+    void selectObjectAt(const QPoint& pos, Qt::KeyboardModifiers modifiers);
+    void selectFaces(const QRect& rect, bool click, Qt::KeyboardModifiers modifiers);
+    void addCurvePoint(const QPoint& pos);
+    void finishCurve(bool close);
+    void dropCurve(const QString& why);
+    void hint();
+
+    Mode m_eMode = Orbit;
+    QPoint m_lastPos, m_pressPos;
+    bool m_bPressed = false;
+    bool m_bDragging = false;
+    mudbox::Vector m_vPivot;
+    // The curve being drawn: positions (world, or view for a view curve) and normals.
+    std::vector<mudbox::Vector> m_aPoints, m_aNormals;
+};
+
+}  // namespace hostapp
