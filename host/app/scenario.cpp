@@ -36,7 +36,9 @@ bool ScenarioRunner::fail(Result code, const QString& text) {
 }
 
 QString ScenarioRunner::outPath(const QString& file) const {
-    return QDir(m_sOutDir).absoluteFilePath(file);
+    const QString path = QDir(m_sOutDir).absoluteFilePath(file);
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    return path;
 }
 
 ScenarioRunner::Result ScenarioRunner::runFile(const QString& path) {

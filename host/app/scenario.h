@@ -64,6 +64,7 @@ private:
     bool parseKey(const QJsonValue& value);
 
     bool fail(Result code, const QString& text);
+    // Where a file the scenario writes goes, its folder made.
     QString outPath(const QString& file) const;
 
     QString m_sOutDir;

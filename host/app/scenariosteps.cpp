@@ -14,9 +14,7 @@
 #include <QAbstractButton>
 #include <QAbstractSlider>
 #include <QComboBox>
-#include <QDir>
 #include <QDoubleSpinBox>
-#include <QFileInfo>
 #include <QGroupBox>
 #include <QLineEdit>
 #include <QPixmap>
@@ -345,7 +343,6 @@ bool ScenarioRunner::parseStep(const QJsonValue& value, int number) {
             mudbox::Geometry* g = nullptr;
             if (!resolve(name, &g)) return false;
             const QString path = outPath(file);
-            QDir().mkpath(QFileInfo(path).absolutePath());
             QString error;
             if (!exportMesh(*g, path, &error)) return fail(Malformed, error);
             return true;
@@ -368,7 +365,6 @@ bool ScenarioRunner::parseStep(const QJsonValue& value, int number) {
             if (w == 0) w = std::max(1, static_cast<int>(std::lround(h * aspect)));
             if (h == 0) h = std::max(1, static_cast<int>(std::lround(w / aspect)));
             const QString path = outPath(file);
-            QDir().mkpath(QFileInfo(path).absolutePath());
             if (!renderScene(scene(), w, h).save(path, "PNG"))
                 return fail(Malformed, QStringLiteral("cannot write the picture \"%1\"").arg(path));
             return true;
@@ -385,7 +381,6 @@ bool ScenarioRunner::parseStep(const QJsonValue& value, int number) {
             QWidget* w = findWindow(title, false);
             if (!w) return fail(Malformed, QStringLiteral("no open window is titled %1").arg(quoted(title)));
             const QString path = outPath(file);
-            QDir().mkpath(QFileInfo(path).absolutePath());
             if (!w->grab().save(path, "PNG")) return fail(Malformed, QStringLiteral("cannot write the picture \"%1\"").arg(path));
             return true;
         });
