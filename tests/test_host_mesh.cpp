@@ -137,6 +137,44 @@ TEST_F(MeshTest, CountsKeepWhatWasWrittenAndZeroTheRest) {
     EXPECT_EQ(box.m_vEnd, Vector(3, 0, 7));
 }
 
+TEST_F(MeshTest, CountsGrownAgainAfterShrinkingStartFresh) {
+    // Grown back within the memory a mesh already holds, small and large (written over the
+    // worker threads): the entries past the shrunk count come back zero and open.
+    for (const unsigned count : {4u, 200000u}) {
+        SCOPED_TRACE(count);
+        Mesh* mesh = scene()->CreateMesh(Topology::typeQuadric);
+        mesh->SetVertexCount(count);
+        mesh->SetFaceCount(count);
+        const Vector square[] = {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}};
+        for (unsigned v = 0; v < 4; ++v) mesh->VertexPosition(v) = square[v];
+        for (unsigned v = 4; v < count; ++v) mesh->VertexPosition(v) = {5, 5, 5};
+        for (unsigned f = 0; f < count; ++f)  // a square and its back, over and over: every side meets
+            for (unsigned c = 0; c < 4; ++c) mesh->FaceVertexIndex(f, c) = f % 2 ? 3 - c : c;
+        mesh->RecalculateAdjacency();
+        mesh->RecalculateNormals();
+        mesh->SetFaceSelected(count - 1);
+        ASSERT_EQ(mesh->QuadAdjacency(count - 1, 0), 0);
+
+        mesh->SetVertexCount(1);
+        mesh->SetFaceCount(1);
+        mesh->SetVertexCount(count);
+        mesh->SetFaceCount(count);
+        for (const unsigned v : {1u, 3u, count - 1}) {
+            EXPECT_EQ(mesh->VertexPosition(v), Vector()) << v;
+            EXPECT_EQ(mesh->VertexNormal(v).z, 0) << v;
+            EXPECT_FALSE(mesh->IsVertexSelected(v)) << v;
+        }
+        for (const unsigned f : {1u, count - 1}) {
+            EXPECT_EQ(mesh->FaceVertexIndex(f, 0), 0u) << f;
+            EXPECT_EQ(mesh->FaceVertexIndex(f, 3), 0u) << f;
+            EXPECT_LT(mesh->QuadAdjacency(f, 0), 0) << f;
+            EXPECT_FALSE(mesh->IsFaceSelected(f)) << f;
+        }
+        EXPECT_EQ(mesh->VertexPosition(0), Vector()) << "kept";
+        EXPECT_EQ(mesh->FaceVertexIndex(0, 2), 2u) << "kept";
+    }
+}
+
 TEST(Transformation, MatrixScalesThenRotatesXYZThenTranslatesRowVectors) {
     Transformation t;
     t.SetPosition({10, 0, 0});

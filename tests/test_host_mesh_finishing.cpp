@@ -175,7 +175,7 @@ std::vector<Soup> awkwardMeshes() {
         repeatedTriangle(12, 0),
         repeatedTriangle(12, 3),
         // Large enough to be spread over the worker threads.
-        fan(tri, 20000),
+        fan(tri, 30000),
         fan(quad, 40000),
         repeatedTriangle(2000, 0),
         repeatedTriangle(30000, 4),

@@ -4,14 +4,9 @@
 #include <mudbox/scene.h>
 
 #include <tbb/blocked_range.h>
-#include <tbb/global_control.h>
 #include <tbb/parallel_for.h>
-#include <tbb/task_arena.h>
 
 #include <algorithm>
-#include <array>
-#include <cmath>
-#include <limits>
 #include <vector>
 
 namespace mudbox {
@@ -27,220 +22,44 @@ Topology::~Topology() = default;
 const ClassDesc* Topology::RuntimeClass() const { return &s_cTopologyClass; }
 const ClassDesc* Topology::StaticClass() { return &s_cTopologyClass; }
 
+namespace {
+
+template <class T>
+bool allZeroBytes(const T& value) {
+    const auto* bytes = reinterpret_cast<const unsigned char*>(&value);
+    return std::all_of(bytes, bytes + sizeof(T), [](unsigned char byte) { return byte == 0; });
+}
+
+// Sizes a mesh array, every new element `value`. Memory fresh from the system holds zeros
+// already, and is left untouched when zero is the value; otherwise the new elements are
+// written in blocks over the worker threads, which then take the page faults of a large
+// array between them.
+template <class T>
+void resizeArray(MeshArray<T>& array, size_t count, const T& value) {
+    const size_t old = array.size();
+    const T* before = array.data();
+    array.resize(count);  // new elements as the memory holds them
+    if (count <= old || (array.data() != before && allZeroBytes(value))) return;
+    constexpr size_t kBlock = 65536;
+    tbb::parallel_for(tbb::blocked_range<size_t>(old, count, kBlock), [&](const tbb::blocked_range<size_t>& r) {
+        std::fill(array.begin() + r.begin(), array.begin() + r.end(), value);
+    });
+}
+
+}  // namespace
+
 void Topology::SetVertexCount(unsigned int count) {
-    m_aPositions.resize(count);
-    m_aNormals.resize(count);
-    m_aVertexSelected.resize(count, 0);
+    resizeArray(m_aPositions, count, Vector(0.0f, 0.0f, 0.0f));
+    resizeArray(m_aNormals, count, PackedNormal{});
+    resizeArray(m_aVertexSelected, count, static_cast<unsigned char>(0));
 }
 
 void Topology::SetFaceCount(unsigned int count) {
     const size_t corners = static_cast<size_t>(count) * SideCount();
     m_iFaceCount = count;
-    m_aIndices.resize(corners, 0u);
-    m_aAdjacency.resize(corners, -1);
-    m_aFaceSelected.resize(count, 0);
-}
-
-namespace {
-
-// A face whose corner indices all name existing vertices; any other face is left out of
-// adjacency and normals.
-bool faceInRange(const unsigned int* corners, unsigned int sides, unsigned int vertexCount) {
-    for (unsigned int c = 0; c < sides; ++c)
-        if (corners[c] >= vertexCount) return false;
-    return true;
-}
-
-// Below this many items a loop runs on the calling thread: handing it to the workers
-// would cost more than it saves.
-constexpr size_t kParallelGrain = 4096;
-
-// Calls body(begin, end) over blocks of [0, count): spread over the worker threads when
-// there is more than one block's work, else once on the calling thread. Every block
-// computes its own items only, so the result never depends on the number of threads.
-template <class Body>
-void forEachBlock(size_t count, size_t grain, const Body& body) {
-    if (count <= grain) {
-        if (count > 0) body(size_t(0), count);
-        return;
-    }
-    tbb::parallel_for(tbb::blocked_range<size_t>(0, count, grain),
-                      [&](const tbb::blocked_range<size_t>& r) { body(r.begin(), r.end()); });
-}
-
-// Working arrays of the finishing, kept by each thread that finishes meshes from one mesh
-// to the next: a new mesh then finds them grown already, where fresh memory from the
-// system would cost a page fault every 4 KiB.
-struct FinishingArrays {
-    std::vector<unsigned int> first, counts, slots;
-    std::vector<Vector> areas;
-};
-
-FinishingArrays& finishingArrays() {
-    thread_local FinishingArrays arrays;
-    return arrays;
-}
-
-// The corners of the faces in range, listed by vertex: slots[first[v]] to
-// slots[first[v + 1] - 1] are the corners at vertex v as face * sides + corner, in face
-// order, then corner order. Built in the calling thread's working arrays.
-struct CornersByVertex {
-    std::vector<unsigned int>& first;
-    std::vector<unsigned int>& slots;
-
-    CornersByVertex(const unsigned int* indices, unsigned int faceCount, unsigned int sides, unsigned int vertexCount);
-};
-
-CornersByVertex::CornersByVertex(const unsigned int* indices, unsigned int faceCount, unsigned int sides,
-                                 unsigned int vertexCount)
-    : first(finishingArrays().first), slots(finishingArrays().slots) {
-    // A counting sort. The faces are cut into runs, at most one per worker and each with
-    // its own counts, so that every run places its corners after those of the runs before
-    // it: each vertex's list comes out in face order however many runs there are. The
-    // counts cost a vertex array per run, so runs are only cut where the corners
-    // outnumber the vertices enough to pay for them.
-    const size_t corners = size_t(faceCount) * sides;
-    const size_t workers = std::min<size_t>(std::max(1, tbb::this_task_arena::max_concurrency()),
-                                            tbb::global_control::active_value(tbb::global_control::max_allowed_parallelism));
-    const size_t byWork = corners / (4 * kParallelGrain), byMemory = 4 * corners / std::max(1u, vertexCount);
-    const size_t runs = std::max<size_t>(1, std::min({workers, byWork, byMemory}));
-    const size_t facesPerRun = (faceCount + runs - 1) / runs;
-    first.assign(size_t(vertexCount) + 1, 0);
-    std::vector<unsigned int>& counts = finishingArrays().counts;
-    counts.assign(runs * vertexCount, 0);
-    const auto forEachCorner = [&](size_t run, auto&& visit) {
-        const size_t end = std::min<size_t>(faceCount, (run + 1) * facesPerRun);
-        for (size_t f = run * facesPerRun; f < end; ++f) {
-            const unsigned int* c = indices + f * sides;
-            if (!faceInRange(c, sides, vertexCount)) continue;
-            for (unsigned int k = 0; k < sides; ++k) visit(c[k], static_cast<unsigned int>(f * sides + k));
-        }
-    };
-    const auto forEachRun = [&](auto&& body) {
-        if (runs == 1)
-            body(size_t(0));
-        else
-            tbb::parallel_for(size_t(0), runs, body);
-    };
-
-    forEachRun([&](size_t run) {
-        unsigned int* count = counts.data() + run * vertexCount;
-        forEachCorner(run, [&](unsigned int v, unsigned int) { ++count[v]; });
-    });
-    // Each run's counts become where its corners start within the vertex's list; first
-    // gathers the lists' lengths, then (serially) where each list starts.
-    forEachBlock(vertexCount, kParallelGrain, [&](size_t begin, size_t end) {
-        for (size_t run = 0; run < runs; ++run) {
-            unsigned int* count = counts.data() + run * vertexCount;
-            for (size_t v = begin; v < end; ++v) {
-                const unsigned int n = count[v];
-                count[v] = first[v + 1];
-                first[v + 1] += n;
-            }
-        }
-    });
-    for (size_t v = 0; v < vertexCount; ++v) first[v + 1] += first[v];
-    slots.resize(first[vertexCount]);
-    forEachRun([&](size_t run) {
-        unsigned int* next = counts.data() + run * vertexCount;
-        forEachCorner(run, [&](unsigned int v, unsigned int slot) { slots[first[v] + next[v]++] = slot; });
-    });
-}
-
-// One side seen from its lower vertex m: the other vertex, whether the side leaves m
-// (m -> other) or enters it (other -> m), its face and its place in the adjacency array.
-struct SideAtVertex {
-    unsigned int other;
-    bool leaves;
-    int face;
-    unsigned int side;
-};
-
-// Calls visit(side) for every side a -> b, a != b, whose lower vertex is m: the side
-// leaving each corner at m towards a higher vertex, and the side entering it from one.
-template <class Visit>
-void forEachSideAt(size_t m, const CornersByVertex& corners, const unsigned int* indices, unsigned int sides,
-                   const Visit& visit) {
-    for (size_t i = corners.first[m]; i < corners.first[m + 1]; ++i) {
-        const unsigned int slot = corners.slots[i];
-        const unsigned int k = slot % sides, faceStart = slot - k, before = (k + sides - 1) % sides;
-        const int face = static_cast<int>(slot / sides);
-        const unsigned int next = indices[faceStart + (k + 1) % sides], previous = indices[faceStart + before];
-        if (next > m) visit(SideAtVertex{next, true, face, slot});
-        if (previous > m) visit(SideAtVertex{previous, false, face, faceStart + before});
-    }
-}
-
-constexpr int kNoFace = std::numeric_limits<int>::max();
-
-// A side meets the first face, in face order, that holds it the other way round, unless
-// that face is its own.
-int neighbourOf(const SideAtVertex& side, int firstOtherWay) {
-    return firstOtherWay == kNoFace || firstOtherWay == side.face ? -1 : firstOtherWay;
-}
-
-// The first faces, by direction, of the sides between one lower vertex and each of its
-// higher neighbours, looked up by the neighbour's index: no search, and a fan's rim,
-// numbered in order, is read in order. Grown to the vertex count when first needed, and
-// left as it was found after each vertex, so that it is filled once per thread.
-class FirstFacesByNeighbour {
-public:
-    void prepare(size_t vertexCount) {
-        if (m_faces.size() < vertexCount) m_faces.resize(vertexCount, {kNoFace, kNoFace});
-    }
-    void add(const SideAtVertex& side) {
-        int& first = m_faces[side.other][side.leaves];
-        first = std::min(first, side.face);
-    }
-    // The first face holding the side the other way round, or kNoFace.
-    int firstOtherWay(const SideAtVertex& side) const { return m_faces[side.other][!side.leaves]; }
-    void remove(const SideAtVertex& side) { m_faces[side.other] = {kNoFace, kNoFace}; }
-
-private:
-    std::vector<std::array<int, 2>> m_faces;  // [0] the first face entering the lower vertex, [1] leaving it
-};
-
-}  // namespace
-
-void Topology::RecalculateAdjacency(bool, bool) {
-    const unsigned int sides = SideCount();
-    const unsigned int vertexCount = VertexCount();
-    std::fill(m_aAdjacency.begin(), m_aAdjacency.end(), -1);
-
-    // Every side a -> b with a != b is settled at its lower vertex, among the sides there,
-    // found through the corners at that vertex: linear time whatever the vertex's valence.
-    // Each vertex is settled apart from the others, so the vertices are shared out over
-    // the workers. Few sides meet at most vertices and they are compared directly; the
-    // many sides of a fan's centre go through a table indexed by their other vertex.
-    const unsigned int* indices = m_aIndices.data();
-    const CornersByVertex corners(indices, m_iFaceCount, sides, vertexCount);
-    constexpr size_t kFewCorners = 16;
-    forEachBlock(vertexCount, kParallelGrain / 4, [&](size_t begin, size_t end) {
-        // Kept by each worker, like the working arrays.
-        thread_local FirstFacesByNeighbour many;
-        for (size_t m = begin; m < end; ++m) {
-            const size_t cornerCount = corners.first[m + 1] - corners.first[m];
-            if (cornerCount <= kFewCorners) {
-                SideAtVertex few[2 * kFewCorners];
-                size_t count = 0;
-                forEachSideAt(m, corners, indices, sides, [&](const SideAtVertex& side) { few[count++] = side; });
-                for (size_t i = 0; i < count; ++i) {
-                    int first = kNoFace;
-                    for (size_t j = 0; j < count; ++j)
-                        if (few[j].other == few[i].other && few[j].leaves != few[i].leaves)
-                            first = std::min(first, few[j].face);
-                    m_aAdjacency[few[i].side] = neighbourOf(few[i], first);
-                }
-                continue;
-            }
-            many.prepare(vertexCount);
-            forEachSideAt(m, corners, indices, sides, [&](const SideAtVertex& side) { many.add(side); });
-            forEachSideAt(m, corners, indices, sides, [&](const SideAtVertex& side) {
-                m_aAdjacency[side.side] = neighbourOf(side, many.firstOtherWay(side));
-            });
-            forEachSideAt(m, corners, indices, sides, [&](const SideAtVertex& side) { many.remove(side); });
-        }
-    });
+    resizeArray(m_aIndices, corners, 0u);
+    resizeArray(m_aAdjacency, corners, -1);
+    resizeArray(m_aFaceSelected, count, static_cast<unsigned char>(0));
 }
 
 int Topology::QuadAdjacency(unsigned int face, unsigned int side) const {
@@ -249,49 +68,6 @@ int Topology::QuadAdjacency(unsigned int face, unsigned int side) const {
 }
 
 int Topology::TriangleAdjacency(unsigned int face, unsigned int side) const { return QuadAdjacency(face, side); }
-
-namespace {
-
-int16_t packComponent(float value) {
-    if (!std::isfinite(value)) return 0;
-    const float scaled = std::round(value * 32767.0f);
-    return static_cast<int16_t>(std::max(-32767.0f, std::min(32767.0f, scaled)));
-}
-
-}  // namespace
-
-void Topology::RecalculateNormals(int) {
-    const unsigned int sides = SideCount();
-    const unsigned int vertexCount = VertexCount();
-    const unsigned int* indices = m_aIndices.data();
-    const Vector* positions = m_aPositions.data();
-
-    // Twice each face's area, along its normal (the diagonals' cross product for a quad).
-    std::vector<Vector>& areas = finishingArrays().areas;
-    areas.resize(m_iFaceCount);
-    forEachBlock(m_iFaceCount, kParallelGrain, [&](size_t begin, size_t end) {
-        for (size_t f = begin; f < end; ++f) {
-            const unsigned int* c = indices + f * sides;
-            if (!faceInRange(c, sides, vertexCount)) continue;
-            areas[f] = sides == 4 ? (positions[c[2]] - positions[c[0]]) & (positions[c[3]] - positions[c[1]])
-                                  : (positions[c[1]] - positions[c[0]]) & (positions[c[2]] - positions[c[0]]);
-        }
-    });
-    // Each vertex sums its faces' areas in face order, as one pass over the faces would:
-    // the same sums to the last bit however the vertices are shared out.
-    const CornersByVertex corners(indices, m_iFaceCount, sides, vertexCount);
-    forEachBlock(vertexCount, kParallelGrain, [&](size_t begin, size_t end) {
-        for (size_t v = begin; v < end; ++v) {
-            Vector sum;
-            for (size_t i = corners.first[v]; i < corners.first[v + 1]; ++i) {
-                const Vector& area = areas[corners.slots[i] / sides];
-                if (area.IsFinite()) sum += area;
-            }
-            const Vector n = sum.Normalized();
-            m_aNormals[v] = PackedNormal{packComponent(n.x), packComponent(n.y), packComponent(n.z)};
-        }
-    });
-}
 
 Vector Topology::VertexNormalVector(unsigned int vertex) const {
     const PackedNormal& n = m_aNormals[vertex];

@@ -5,6 +5,9 @@
 #include <mudbox/node.h>
 
 #include <cstdint>
+#include <cstdlib>
+#include <new>
+#include <utility>
 #include <vector>
 
 namespace mudbox {
@@ -14,6 +17,36 @@ namespace mudbox {
 struct PackedNormal {
     int16_t x = 0, y = 0, z = 0;
 };
+
+// The allocator of a mesh's arrays. Fresh memory comes zeroed from the system (calloc)
+// and a new element made without a value is left as the memory holds it, so that sizing
+// a large mesh does not write its arrays on the calling thread: their pages are first
+// touched where the arrays are first written, side by side on the worker threads. The
+// element types are ones whose value-initialised value is all zero bytes.
+template <class T>
+struct MeshArrayAllocator {
+    using value_type = T;
+    MeshArrayAllocator() = default;
+    template <class U>
+    MeshArrayAllocator(const MeshArrayAllocator<U>&) {}
+    T* allocate(size_t count) {
+        if (void* memory = std::calloc(count, sizeof(T))) return static_cast<T*>(memory);
+        throw std::bad_alloc();
+    }
+    void deallocate(T* memory, size_t) { std::free(memory); }
+    template <class U>
+    void construct(U*) noexcept {}
+    template <class U, class... Args>
+    void construct(U* place, Args&&... args) {
+        ::new (static_cast<void*>(place)) U(std::forward<Args>(args)...);
+    }
+    template <class U>
+    bool operator==(const MeshArrayAllocator<U>&) const { return true; }
+    template <class U>
+    bool operator!=(const MeshArrayAllocator<U>&) const { return false; }
+};
+template <class T>
+using MeshArray = std::vector<T, MeshArrayAllocator<T>>;
 
 // Faces and vertices of a mesh. A mesh is all quads (type 1) or all triangles (type 0).
 class Topology : public Node {
@@ -94,12 +127,12 @@ protected:
 private:
     FaceType m_eType;
     unsigned int m_iFaceCount = 0;
-    std::vector<Vector> m_aPositions;
-    std::vector<unsigned int> m_aIndices;
-    std::vector<int> m_aAdjacency;  // SideCount() per face
-    std::vector<PackedNormal> m_aNormals;
-    std::vector<unsigned char> m_aFaceSelected;
-    std::vector<unsigned char> m_aVertexSelected;
+    MeshArray<Vector> m_aPositions;
+    MeshArray<unsigned int> m_aIndices;
+    MeshArray<int> m_aAdjacency;  // SideCount() per face
+    MeshArray<PackedNormal> m_aNormals;
+    MeshArray<unsigned char> m_aFaceSelected;
+    MeshArray<unsigned char> m_aVertexSelected;
 };
 
 class Mesh : public Topology {
