@@ -1,10 +1,12 @@
-// RaziVadov's DoviDuvi and its three Booleans on spheres of about 100k and 1M triangles,
-// at densities 5 and 10, on 2, 4 and 8 worker threads (tbb::global_control), each beside
-// the bare volume-library calls on the same world points (mesh to level set, the Boolean,
-// level set to mesh) in the same process.
+// RaziVadov's actions (DoviDuvi, the three Booleans, and ZuvaRoz cutting a sphere in half
+// with a view curve) on spheres of about 100k and 1M triangles, at densities 5 and 10, on
+// 2, 4 and 8 worker threads (tbb::global_control), each beside the bare volume-library
+// calls on the same world points (mesh to level set, the Boolean, level set to mesh) in
+// the same process.
 //
 // Every round runs the whole action as the button does (checks, copying in, the volume
-// work, the new host mesh, centring, the operation) and the bare calls alone, one right
+// work, the new host mesh, centring, the operation; for ZuvaRoz also the cutter made from
+// the curve) and the bare calls alone, one right
 // after the other and taking turns at going first, so that both see the same machine
 // load. Each benchmark runs a fixed number of rounds; the benchmark's time is the action's,
 // the counters give the minimum and the median of both over the rounds and their ratios,
@@ -36,28 +38,48 @@
 
 namespace {
 
-enum Action { DoviDuvi = -1 };  // otherwise a BoolType
+enum Action { DoviDuvi = -1, ZuvaRoz = -2 };  // otherwise a BoolType
 
 using Clock = std::chrono::steady_clock;
 
 double secondsSince(Clock::time_point start) { return std::chrono::duration<double>(Clock::now() - start).count(); }
 
 // A host with two overlapping UV spheres of radius 10 (`segments` around: 316 give 99,224
-// triangles each, 1002 give 1,002,000), the second moved by 6 along x, and the RaziVadov
-// window.
+// triangles each, 1002 give 1,002,000), the second moved by 6 along x, the RaziVadov
+// window, and a view curve around the half x > 0 of the first as an orthographic camera
+// looking down -z sees it.
 struct SphereScene {
     std::unique_ptr<class mudbox::Kernel> kernel = std::make_unique<class mudbox::Kernel>();
     mudbox::Geometry* a;
     mudbox::Geometry* b;
+    mudbox::MudboxCurve* curve;
 
     explicit SphereScene(int segments) {
         mudbox::Scene& scene = *kernel->Scene();
         a = hostapp::addObject(scene, QStringLiteral("A"), hostapp::createSphere(scene, 10.0f, segments, false));
         b = hostapp::addObject(scene, QStringLiteral("B"), hostapp::createSphere(scene, 10.0f, segments, false));
         b->Transformation()->SetPosition(mudbox::Vector(6.0f, 0.0f, 0.0f));
+        mudbox::Camera* camera = scene.ActiveCamera();
+        camera->LookAt(mudbox::Vector(0.0f, 0.0f, 100.0f), mudbox::Vector(0.0f, 0.0f, 0.0f));
+        camera->SetOrthographic(true);
+        camera->SetOrthoHeight(60.0f);
+        camera->SetAspectRatio(1.0f);
+        curve = scene.CreateCurve(1);
+        for (const auto& [x, y] : {std::pair{0.0f, -20.0f}, {20.0f, -20.0f}, {20.0f, 20.0f}, {0.0f, 20.0f}}) {
+            const mudbox::Vector seen = camera->WorldToScreen(mudbox::Vector(x, y, 0.0f));
+            curve->AddPoint(mudbox::Vector(seen.x * camera->AspectRatio(), seen.y, 0.0f));
+        }
         showRaziVadov();
     }
     ~SphereScene() { delete RaziVadov::sRaziVadov; }
+
+    // The cutter ZuvaRoz makes of the curve for `a`, in a geometry of its own placed at
+    // the origin: its points are world points.
+    mudbox::Geometry* cutter() const {
+        QList<mudbox::Vector> points;
+        for (unsigned int i = 0; i < curve->PointCount(); ++i) points.append(curve->PointPosition(i));
+        return placeInNewGeometry(RaziVadov::sRaziVadov->curveToMesh(points, *a));
+    }
 };
 
 // The world points and triangles of a geometry, as the volume library takes them.
@@ -81,16 +103,17 @@ struct WorldMesh {
     }
 };
 
-// The bare calls of one action; returns the number of quads of the surface.
+// The bare calls of one action (b being the cutter for ZuvaRoz); returns the number of
+// quads of the surface.
 size_t bareAction(int action, const WorldMesh& a, const WorldMesh& b, double voxelSize) {
     const openvdb::math::Transform::Ptr transform = openvdb::math::Transform::createLinearTransform(voxelSize);
     openvdb::FloatGrid::Ptr grid = a.levelSet(*transform);
     if (action != DoviDuvi) {
         openvdb::FloatGrid::Ptr other = b.levelSet(*transform);
-        if (action == BoolUnion)
-            openvdb::tools::csgUnion(*grid, *other, true, false);
-        else if (action == BoolDifference)
+        if (action == ZuvaRoz || action == BoolDifference)
             openvdb::tools::csgDifference(*grid, *other, true, false);
+        else if (action == BoolUnion)
+            openvdb::tools::csgUnion(*grid, *other, true, false);
         else
             openvdb::tools::csgIntersection(*grid, *other, true, false);
     }
@@ -110,7 +133,7 @@ void run(benchmark::State& state, int action) {
     window.findChild<QSpinBox*>(QStringLiteral("spin_density"))->setValue(density);
     // Sources are hidden rather than removed, so every round finds them in the scene.
     window.findChild<QCheckBox*>(QStringLiteral("chk_replace"))->setChecked(false);
-    const WorldMesh worldA(*setup.a), worldB(*setup.b);
+    const WorldMesh worldA(*setup.a), worldB(action == ZuvaRoz ? *setup.cutter() : *setup.b);
     mudbox::Scene& scene = *setup.kernel->Scene();
 
     std::vector<double> ours, bare, host;
@@ -118,6 +141,7 @@ void run(benchmark::State& state, int action) {
     bool bareFirst = false;
     for (auto _ : state) {
         scene.SetActiveGeometry(setup.a);
+        scene.SetSelectedCurves({setup.curve});
         window.refObjectA = setup.a;
         window.refObjectB = setup.b;
 
@@ -131,6 +155,8 @@ void run(benchmark::State& state, int action) {
         const Clock::time_point start = Clock::now();
         if (action == DoviDuvi)
             window.doDoviDuvi();
+        else if (action == ZuvaRoz)
+            window.doZuvaRoz();
         else
             window.doBoolean(static_cast<BoolType>(action));
         ours.push_back(secondsSince(start));
@@ -167,6 +193,7 @@ void BM_DoviDuvi(benchmark::State& state) { run(state, DoviDuvi); }
 void BM_Union(benchmark::State& state) { run(state, BoolUnion); }
 void BM_Difference(benchmark::State& state) { run(state, BoolDifference); }
 void BM_Intersection(benchmark::State& state) { run(state, BoolIntersection); }
+void BM_ZuvaRoz(benchmark::State& state) { run(state, ZuvaRoz); }
 
 // At least 9 rounds, for a minimum and a median that stand against the noise of a shared machine.
 constexpr int kRounds = 9;
@@ -183,6 +210,7 @@ BENCHMARK(BM_DoviDuvi)->Apply(settings);
 BENCHMARK(BM_Union)->Apply(settings);
 BENCHMARK(BM_Difference)->Apply(settings);
 BENCHMARK(BM_Intersection)->Apply(settings);
+BENCHMARK(BM_ZuvaRoz)->Apply(settings);
 
 // After the usual console output, one table of the ratios: the action over the bare calls,
 // by minimum and by median of the rounds.

@@ -1,21 +1,33 @@
+// The worker threads' header comes before Qt's, whose `emit` keyword it would trip over.
+#include <tbb/parallel_for.h>
+
 #include "meshutils.h"
 
+#include <algorithm>
 #include <cmath>
 
 using mudbox::Vector;
 
+void forEachBlock(size_t count, const std::function<void(size_t begin, size_t end)>& body) {
+    const size_t blocks = (count + kBlockSize - 1) / kBlockSize;
+    if (blocks <= 1) {
+        if (count > 0) body(0, count);
+        return;
+    }
+    tbb::parallel_for(size_t(0), blocks,
+                      [&](size_t block) { body(block * kBlockSize, std::min(count, (block + 1) * kBlockSize)); });
+}
+
 bool isGeoClosed(const mudbox::Geometry& geometry) {
     const mudbox::Mesh* mesh = geometry.ActiveLevel();
     if (!mesh) return true;
-    const unsigned int faceCount = mesh->FaceCount();
     const bool quads = isQuadMesh(*mesh);
-    for (unsigned int f = 0; f < faceCount; ++f) {
-        for (unsigned int side = 0; side < (quads ? 4u : 3u); ++side) {
-            const int neighbour = quads ? mesh->QuadAdjacency(f, side) : mesh->TriangleAdjacency(f, side);
-            if (neighbour < 0) return false;
-        }
-    }
-    return true;
+    return !anyIndex(mesh->FaceCount(), [&](size_t f) {
+        const auto face = static_cast<unsigned int>(f);
+        for (unsigned int side = 0; side < (quads ? 4u : 3u); ++side)
+            if ((quads ? mesh->QuadAdjacency(face, side) : mesh->TriangleAdjacency(face, side)) < 0) return true;
+        return false;
+    });
 }
 
 mudbox::Store<EdgeMapInfo> getEdgeTable(mudbox::Mesh* mesh) {
@@ -88,12 +100,6 @@ const mudbox::MudboxCurve* getSelectedCurve(int curveType) {
     if (scene->SelectedCurveCount() != 1) return nullptr;
     const auto* curve = mudbox::node_cast<mudbox::MudboxCurve>(scene->SelectedCurve(0));
     return curve && curve->CurveType() == curveType ? curve : nullptr;
-}
-
-Vector toWorld(const mudbox::Matrix& m, const Vector& p) {
-    Vector w;
-    for (int c = 0; c < 3; ++c) w[c] = ((p.x * m.m[0][c] + p.y * m.m[1][c]) + p.z * m.m[2][c]) + m.m[3][c];
-    return w;
 }
 
 Vector getWorldSpaceCenter(const mudbox::Geometry& geometry) {

@@ -6,6 +6,10 @@
 
 #include <QString>
 
+#include <atomic>
+#include <cstddef>
+#include <functional>
+
 // The corner vertex indices of one face, in winding order. A quad uses all four; a
 // triangle the first three (its fourth value never reaches a mesh).
 struct FaceCornerInfo {
@@ -23,6 +27,27 @@ struct EdgeMapInfo {
 // True when the mesh reads as quads: face type 1. Every other type is triangles.
 inline bool isQuadMesh(const mudbox::Mesh& mesh) { return mesh.Type() == mudbox::Topology::typeQuadric; }
 inline unsigned int cornersPerFace(const mudbox::Mesh& mesh) { return isQuadMesh(mesh) ? 4u : 3u; }
+
+// The passes over a whole mesh (its vertices or its faces) go side by side on the worker
+// threads, in blocks of this many items: [0, kBlockSize), [kBlockSize, 2 * kBlockSize)...
+constexpr size_t kBlockSize = 16384;
+
+// Calls body(begin, end) for every block of [0, count), on the worker threads. A block
+// is the same whatever the number of threads, so work kept by block (a sum per block,
+// added in block order) gives the same result on any machine.
+void forEachBlock(size_t count, const std::function<void(size_t begin, size_t end)>& body);
+
+// Whether test(i) holds for some i in [0, count); the blocks are searched side by side,
+// and each stops once any has found one.
+template <class Test>
+bool anyIndex(size_t count, const Test& test) {
+    std::atomic<bool> found{false};
+    forEachBlock(count, [&](size_t begin, size_t end) {
+        for (size_t i = begin; i < end && !found.load(std::memory_order_relaxed); ++i)
+            if (test(i)) found.store(true, std::memory_order_relaxed);
+    });
+    return found.load();
+}
 
 // Every side of every face of the geometry's current level has a neighbour. A level
 // without faces, and a geometry without a level, count as closed.
@@ -56,7 +81,11 @@ const mudbox::MudboxCurve* getSelectedCurve(int curveType);
 
 // The world position of a local point by the row-vector convention of the host's
 // matrices, evaluated as ((x*row0 + y*row1) + z*row2) + row3.
-mudbox::Vector toWorld(const mudbox::Matrix& m, const mudbox::Vector& p);
+inline mudbox::Vector toWorld(const mudbox::Matrix& m, const mudbox::Vector& p) {
+    mudbox::Vector w;
+    for (int c = 0; c < 3; ++c) w[c] = ((p.x * m.m[0][c] + p.y * m.m[1][c]) + p.z * m.m[2][c]) + m.m[3][c];
+    return w;
+}
 
 // Building a new host mesh, in the host's order: the scene creates an empty mesh of the
 // face type, the vertex count is set, then the face count; the caller writes positions

@@ -19,6 +19,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <limits>
+#include <memory>
 #include <new>
 #include <string>
 #include <vector>
@@ -105,41 +106,64 @@ double RaziVadov::getVoxelSize(int level) {
     return (row >= 0 && row <= 8) ? sizes[row] : 4.0;
 }
 
-openvdb::FloatGrid::Ptr RaziVadov::geoToGrid(const mudbox::Geometry& geometry,
-                                             const openvdb::math::Transform& transform) {
-    std::vector<openvdb::Vec3s> points;
-    std::vector<openvdb::Vec3I> triangles;
-    std::vector<openvdb::Vec4I> quads;
-    const mudbox::Mesh* mesh = geometry.ActiveLevel();
-    const bool quadMesh = mesh && isQuadMesh(*mesh);
-    if (mesh) {
-        const unsigned int vertexCount = mesh->VertexCount();
-        const unsigned int faceCount = mesh->FaceCount();
-        const mudbox::Matrix world = geometry.Transformation()->LocalToWorldMatrix();
+namespace {
 
-        points.reserve(vertexCount);
-        const mudbox::Vector* positions = mesh->PositionArray();
-        for (unsigned int i = 0; i < vertexCount; ++i) {
-            const mudbox::Vector p = toWorld(world, positions[i]);
-            points.emplace_back(p.x, p.y, p.z);
-        }
+// A host mesh as the volume library reads it: its points already in the grid's index
+// space, its faces read straight from the host's corner array.
+template <unsigned Sides>
+class IndexSpaceMesh {
+public:
+    IndexSpaceMesh(const openvdb::Vec3s* points, size_t pointCount, const unsigned int* corners, size_t faceCount)
+        : m_points(points), m_pointCount(pointCount), m_corners(corners), m_faceCount(faceCount) {}
 
-        const unsigned int* corners = mesh->IndexArray();
-        if (quadMesh) {
-            quads.reserve(faceCount);
-            for (unsigned int f = 0; f < faceCount; ++f, corners += 4)
-                quads.emplace_back(corners[0], corners[1], corners[2], corners[3]);
-        } else {
-            triangles.reserve(faceCount);
-            for (unsigned int f = 0; f < faceCount; ++f, corners += 3)
-                triangles.emplace_back(corners[0], corners[1], corners[2]);
-        }
+    size_t polygonCount() const { return m_faceCount; }
+    size_t pointCount() const { return m_pointCount; }
+    size_t vertexCount(size_t face) const {
+        return Sides == 3 || m_corners[face * Sides + 3] == openvdb::util::INVALID_IDX ? 3 : 4;
+    }
+    void getIndexSpacePoint(size_t face, size_t corner, openvdb::Vec3d& position) const {
+        const openvdb::Vec3s& p = m_points[m_corners[face * Sides + corner]];
+        position = openvdb::Vec3d(p[0], p[1], p[2]);
     }
 
+private:
+    const openvdb::Vec3s* m_points;
+    size_t m_pointCount;
+    const unsigned int* m_corners;
+    size_t m_faceCount;
+};
+
+}  // namespace
+
+openvdb::FloatGrid::Ptr RaziVadov::geoToGrid(const mudbox::Geometry& geometry,
+                                             const openvdb::math::Transform& transform) {
+    // As the volume library's own mesh to level set call on the world points and faces
+    // does it, without copying the faces: each world point is placed in the grid's index
+    // space and kept in single precision. The points are written side by side on the
+    // worker threads, as the volume calls themselves run, and their memory is left
+    // unwritten until then.
+    const mudbox::Mesh* mesh = geometry.ActiveLevel();
+    if (!mesh || mesh->VertexCount() == 0) return openvdb::FloatGrid::create(kHalfWidth);
+    const unsigned int vertexCount = mesh->VertexCount();
+    const mudbox::Matrix world = geometry.Transformation()->LocalToWorldMatrix();
+    const mudbox::Vector* positions = mesh->PositionArray();
+    const std::unique_ptr<openvdb::Vec3s[]> points(new openvdb::Vec3s[vertexCount]);
+    forEachBlock(vertexCount, [&](size_t begin, size_t end) {
+        for (size_t i = begin; i < end; ++i) {
+            const mudbox::Vector p = toWorld(world, positions[i]);
+            const openvdb::Vec3d index = transform.worldToIndex(openvdb::Vec3d(double(p.x), double(p.y), double(p.z)));
+            points[i] = openvdb::Vec3s(float(index[0]), float(index[1]), float(index[2]));
+        }
+    });
+
     openvdb::util::NullInterrupter interrupter;
-    if (quadMesh)
-        return openvdb::tools::meshToLevelSet<openvdb::FloatGrid>(interrupter, transform, points, quads, kHalfWidth);
-    return openvdb::tools::meshToLevelSet<openvdb::FloatGrid>(interrupter, transform, points, triangles, kHalfWidth);
+    if (isQuadMesh(*mesh))
+        return openvdb::tools::meshToVolume<openvdb::FloatGrid>(
+            interrupter, IndexSpaceMesh<4>(points.get(), vertexCount, mesh->IndexArray(), mesh->FaceCount()),
+            transform, kHalfWidth, kHalfWidth);
+    return openvdb::tools::meshToVolume<openvdb::FloatGrid>(
+        interrupter, IndexSpaceMesh<3>(points.get(), vertexCount, mesh->IndexArray(), mesh->FaceCount()), transform,
+        kHalfWidth, kHalfWidth);
 }
 
 mudbox::Geometry* RaziVadov::gridToGeo(const openvdb::FloatGrid& grid, QString name, mudbox::Vector& centre) {
@@ -163,18 +187,23 @@ mudbox::Geometry* RaziVadov::gridToGeo(const openvdb::FloatGrid& grid, QString n
     centre = mudbox::Vector(sumX / count, sumY / count, sumZ / count);
 
     mudbox::Vector* positions = mesh->PositionArray();
-    for (unsigned int i = 0; i < pointCount; ++i)
-        positions[i] = mudbox::Vector(points[i].x() - centre.x, points[i].y() - centre.y, points[i].z() - centre.z);
+    forEachBlock(pointCount, [&](size_t begin, size_t end) {
+        for (size_t i = begin; i < end; ++i)
+            positions[i] = mudbox::Vector(points[i].x() - centre.x, points[i].y() - centre.y, points[i].z() - centre.z);
+    });
 
     // The volume library winds its quads the other way round from the host.
     unsigned int* corners = mesh->IndexArray();
-    for (const openvdb::Vec4I& q : quads) {
-        corners[0] = q[3];
-        corners[1] = q[2];
-        corners[2] = q[1];
-        corners[3] = q[0];
-        corners += 4;
-    }
+    forEachBlock(quadCount, [&](size_t begin, size_t end) {
+        for (size_t f = begin; f < end; ++f) {
+            const openvdb::Vec4I& q = quads[f];
+            unsigned int* c = corners + 4 * f;
+            c[0] = q[3];
+            c[1] = q[2];
+            c[2] = q[1];
+            c[3] = q[0];
+        }
+    });
 
     finishMesh(mesh);
     return placeInNewGeometry(mesh, name);
@@ -202,9 +231,7 @@ bool RaziVadov::hasFinitePositions(const mudbox::Geometry& geometry) {
     if (!mesh) return true;
     const mudbox::Matrix world = geometry.Transformation()->LocalToWorldMatrix();
     const mudbox::Vector* positions = mesh->PositionArray();
-    for (unsigned int i = 0; i < mesh->VertexCount(); ++i)
-        if (!toWorld(world, positions[i]).IsFinite()) return false;
-    return true;
+    return !anyIndex(mesh->VertexCount(), [&](size_t i) { return !toWorld(world, positions[i]).IsFinite(); });
 }
 
 bool RaziVadov::checkVolumeSources(std::initializer_list<const mudbox::Geometry*> sources) {
@@ -235,18 +262,16 @@ constexpr double kIndexLimit = 1073741824.0;  // 2^30
 // A budget set by tests in place of the process's own; negative: none.
 double sMemoryBudget = -1.0;
 
-// Calls visit(a, b, c) with the world positions of every triangle of the geometry's
-// current level, a quad giving two.
+// Calls visit(a, b, c) with the world positions of every triangle of faces begin to
+// end - 1 of the mesh, placed by `world`, a quad giving two.
 template <class Visit>
-void forEachWorldTriangle(const mudbox::Geometry& geometry, Visit visit) {
-    const mudbox::Mesh* mesh = geometry.ActiveLevel();
-    if (!mesh) return;
-    const mudbox::Matrix world = geometry.Transformation()->LocalToWorldMatrix();
-    const mudbox::Vector* positions = mesh->PositionArray();
-    const unsigned int* corners = mesh->IndexArray();
-    const unsigned int perFace = cornersPerFace(*mesh);
-    const unsigned int vertexCount = mesh->VertexCount();
-    for (unsigned int f = 0; f < mesh->FaceCount(); ++f, corners += perFace) {
+void forEachWorldTriangle(const mudbox::Mesh& mesh, const mudbox::Matrix& world, size_t begin, size_t end,
+                          Visit visit) {
+    const mudbox::Vector* positions = mesh.PositionArray();
+    const unsigned int perFace = cornersPerFace(mesh);
+    const unsigned int* corners = mesh.IndexArray() + begin * perFace;
+    const unsigned int vertexCount = mesh.VertexCount();
+    for (size_t f = begin; f < end; ++f, corners += perFace) {
         mudbox::Vector p[4];
         bool valid = true;
         for (unsigned int c = 0; c < perFace; ++c) {
@@ -273,13 +298,25 @@ double procValue(const char* file, const std::string& key) {
 }  // namespace
 
 double RaziVadov::estimateBandVoxels(const mudbox::Geometry& geometry, double voxelSize) {
-    double area = 0.0;
-    forEachWorldTriangle(geometry, [&](const mudbox::Vector& a, const mudbox::Vector& b, const mudbox::Vector& c) {
-        const double ux = double(b.x) - a.x, uy = double(b.y) - a.y, uz = double(b.z) - a.z;
-        const double vx = double(c.x) - a.x, vy = double(c.y) - a.y, vz = double(c.z) - a.z;
-        const double nx = uy * vz - uz * vy, ny = uz * vx - ux * vz, nz = ux * vy - uy * vx;
-        area += 0.5 * std::sqrt(nx * nx + ny * ny + nz * nz);
+    const mudbox::Mesh* mesh = geometry.ActiveLevel();
+    if (!mesh) return 0.0;
+    const mudbox::Matrix world = geometry.Transformation()->LocalToWorldMatrix();
+    // The world surface area, summed block by block and the blocks in order, so that the
+    // estimate is the same whatever the number of threads.
+    std::vector<double> blockAreas((mesh->FaceCount() + kBlockSize - 1) / kBlockSize, 0.0);
+    forEachBlock(mesh->FaceCount(), [&](size_t begin, size_t end) {
+        double area = 0.0;
+        forEachWorldTriangle(*mesh, world, begin, end,
+                             [&](const mudbox::Vector& a, const mudbox::Vector& b, const mudbox::Vector& c) {
+                                 const double ux = double(b.x) - a.x, uy = double(b.y) - a.y, uz = double(b.z) - a.z;
+                                 const double vx = double(c.x) - a.x, vy = double(c.y) - a.y, vz = double(c.z) - a.z;
+                                 const double nx = uy * vz - uz * vy, ny = uz * vx - ux * vz, nz = ux * vy - uy * vx;
+                                 area += 0.5 * std::sqrt(nx * nx + ny * ny + nz * nz);
+                             });
+        blockAreas[begin / kBlockSize] = area;
     });
+    double area = 0.0;
+    for (const double blockArea : blockAreas) area += blockArea;
     return area / (voxelSize * voxelSize) * (2.0 * kHalfWidth);
 }
 
@@ -290,14 +327,14 @@ bool RaziVadov::fitsIndexRange(const mudbox::Geometry& geometry, double voxelSiz
     const mudbox::Vector* positions = mesh->PositionArray();
     // The band reaches its half width past the surface, and one more voxel rounds outward.
     const double room = kHalfWidth + 1.0;
-    for (unsigned int i = 0; i < mesh->VertexCount(); ++i) {
+    return !anyIndex(mesh->VertexCount(), [&](size_t i) {
         const mudbox::Vector p = toWorld(world, positions[i]);
         for (const float coordinate : {p.x, p.y, p.z}) {
             const double index = std::fabs(double(coordinate) / voxelSize) + room;
-            if (!(index < kIndexLimit)) return false;  // not a number fails too
+            if (!(index < kIndexLimit)) return true;  // not a number fails too
         }
-    }
-    return true;
+        return false;
+    });
 }
 
 double RaziVadov::availableMemory() {
