@@ -272,9 +272,11 @@ inline int16_t packComponent(float value) {
     const float scaled = value * 32767.0f;
     if (!(std::fabs(scaled) < 32767.0f)) return scaled > 0.0f ? 32767 : -32767;
     // |scaled| + 0.5 is exact in double, so truncating it rounds as std::round does,
-    // without a call into the maths library for every component.
-    const auto magnitude = static_cast<int16_t>(std::fabs(double(scaled)) + 0.5);
-    return scaled < 0.0f ? static_cast<int16_t>(-magnitude) : magnitude;
+    // without a call into the maths library for every component. The sign is put back
+    // without a branch: the components' signs follow no pattern a branch could predict.
+    const auto magnitude = static_cast<int>(std::fabs(double(scaled)) + 0.5);
+    const int negative = scaled < 0.0f;
+    return static_cast<int16_t>((magnitude ^ -negative) + negative);
 }
 
 inline PackedNormal packNormal(const Vector& sum) {
@@ -292,23 +294,25 @@ void findNormals(const unsigned int* indices, unsigned int faceCount, const Vect
     if (workers == 1) {
         // One pass over the faces adds in face order already.
         sums.assign(vertexCount, Vector(0.0f, 0.0f, 0.0f));
+        Vector* sum = sums.data();
         for (size_t f = 0; f < faceCount; ++f) {
             const unsigned int* c = indices + f * Sides;
             if (!faceInRange<Sides>(c, vertexCount)) continue;
             const Vector area = areaVector<Sides>(c, positions);
             if (!area.IsFinite()) continue;
-            for (unsigned int k = 0; k < Sides; ++k) sums[c[k]] += area;
+            for (unsigned int k = 0; k < Sides; ++k) sum[c[k]] += area;
         }
-        for (size_t v = 0; v < vertexCount; ++v) normals[v] = packNormal(sums[v]);
+        for (size_t v = 0; v < vertexCount; ++v) normals[v] = packNormal(sum[v]);
         return;
     }
     // Shared out: the faces' areas first, then each vertex gathers its own through its
     // corners, listed in face order, so every vertex adds as the single pass would.
     sums.resize(faceCount);
+    Vector* areas = sums.data();
     forEachBlock(workers, faceCount, kParallelGrain, [&](size_t begin, size_t end) {
         for (size_t f = begin; f < end; ++f) {
             const unsigned int* c = indices + f * Sides;
-            if (faceInRange<Sides>(c, vertexCount)) sums[f] = areaVector<Sides>(c, positions);
+            if (faceInRange<Sides>(c, vertexCount)) areas[f] = areaVector<Sides>(c, positions);
         }
     });
     FinishingArrays& arrays = finishingArrays();
@@ -319,7 +323,7 @@ void findNormals(const unsigned int* indices, unsigned int faceCount, const Vect
         for (size_t v = begin; v < end; ++v) {
             Vector sum(0.0f, 0.0f, 0.0f);
             for (size_t i = first[v]; i < first[v + 1]; ++i) {
-                const Vector& area = sums[corners[i] / Sides];
+                const Vector& area = areas[corners[i] / Sides];
                 if (area.IsFinite()) sum += area;
             }
             normals[v] = packNormal(sum);
