@@ -56,20 +56,22 @@ HostWindow::HostWindow(QWidget* parent) : QMainWindow(parent) {
     auto* lists = new QWidget(this);
     auto* layout = new QVBoxLayout(lists);
     layout->setContentsMargins(2, 2, 2, 2);
-    m_pObjects = new QTreeWidget(lists);
-    m_pObjects->setObjectName(QStringLiteral("objectList"));
-    m_pObjects->setColumnCount(3);
-    m_pObjects->setHeaderLabels({tr("Object"), tr("Visible"), tr("Locked")});
-    m_pObjects->setRootIsDecorated(false);
-    m_pObjects->setSelectionMode(QAbstractItemView::ExtendedSelection);
-    m_pObjects->header()->setSectionResizeMode(0, QHeaderView::Stretch);
-    m_pCurves = new QTreeWidget(lists);
-    m_pCurves->setObjectName(QStringLiteral("curveList"));
-    m_pCurves->setColumnCount(3);
-    m_pCurves->setHeaderLabels({tr("Curve"), tr("Kind"), tr("Points")});
-    m_pCurves->setRootIsDecorated(false);
-    m_pCurves->setSelectionMode(QAbstractItemView::SingleSelection);
-    m_pCurves->header()->setSectionResizeMode(0, QHeaderView::Stretch);
+    // A flat list with a stretching name column.
+    const auto makeList = [lists](const QString& name, const QStringList& headers,
+                                  QAbstractItemView::SelectionMode selection) {
+        auto* list = new QTreeWidget(lists);
+        list->setObjectName(name);
+        list->setColumnCount(headers.size());
+        list->setHeaderLabels(headers);
+        list->setRootIsDecorated(false);
+        list->setSelectionMode(selection);
+        list->header()->setSectionResizeMode(0, QHeaderView::Stretch);
+        return list;
+    };
+    m_pObjects = makeList(QStringLiteral("objectList"), {tr("Object"), tr("Visible"), tr("Locked")},
+                          QAbstractItemView::ExtendedSelection);
+    m_pCurves = makeList(QStringLiteral("curveList"), {tr("Curve"), tr("Kind"), tr("Points")},
+                         QAbstractItemView::SingleSelection);
     auto* deleteCurve = new QPushButton(tr("Delete Curve"), lists);
     deleteCurve->setObjectName(QStringLiteral("deleteCurveButton"));
     layout->addWidget(m_pObjects, 3);

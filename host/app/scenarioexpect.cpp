@@ -21,6 +21,27 @@ namespace {
 
 mudbox::Scene& scene() { return *mudbox::Kernel()->Scene(); }
 
+// The expectations that list names: the scene's objects, the selected ones, its curves and
+// the selected ones.
+bool isNameList(const QString& key) {
+    return key == QLatin1String("objects") || key == QLatin1String("selected") || key == QLatin1String("curves") ||
+           key == QLatin1String("selectedCurves");
+}
+
+// The names a name-list expectation compares, in the scene's order.
+QStringList sceneNames(const QString& key) {
+    QStringList names;
+    if (key == QLatin1String("objects"))
+        for (unsigned int i = 0; i < scene().GeometryCount(); ++i) names << scene().Geometry(i)->Name();
+    else if (key == QLatin1String("selected"))
+        for (unsigned int i = 0; i < scene().SelectedGeometryCount(); ++i) names << scene().SelectedGeometry(i)->Name();
+    else if (key == QLatin1String("curves"))
+        for (unsigned int i = 0; i < scene().CurveCount(); ++i) names << scene().Curve(i)->Name();
+    else
+        for (unsigned int i = 0; i < scene().SelectedCurveCount(); ++i) names << scene().SelectedCurve(i)->Name();
+    return names;
+}
+
 }  // namespace
 
 bool ScenarioRunner::parseExpect(const QJsonValue& value) {
@@ -45,26 +66,13 @@ bool ScenarioRunner::parseExpect(const QJsonValue& value) {
                 m_iMessageMark = log.size();
                 if (shown != expected) differ(out, QStringLiteral("messages"), toJson(expected), toJson(shown));
             });
-        } else if (key == QLatin1String("objects") || key == QLatin1String("selected")) {
+        } else if (isNameList(key)) {
             QStringList expected;
-            if (!readNames(v, &expected)) return fail(Malformed, QStringLiteral("\"%1\" is a list of object names").arg(key));
-            const bool selected = key == QLatin1String("selected");
+            const bool curves = key == QLatin1String("curves") || key == QLatin1String("selectedCurves");
+            const QString kind = curves ? QStringLiteral("curve") : QStringLiteral("object");
+            if (!readNames(v, &expected)) return fail(Malformed, QStringLiteral("\"%1\" is a list of %2 names").arg(key, kind));
             checks.push_back([=](QStringList& out) {
-                QStringList names;
-                const unsigned int count = selected ? scene().SelectedGeometryCount() : scene().GeometryCount();
-                for (unsigned int i = 0; i < count; ++i)
-                    names << (selected ? scene().SelectedGeometry(i) : scene().Geometry(i))->Name();
-                if (names != expected) differ(out, key, toJson(expected), toJson(names));
-            });
-        } else if (key == QLatin1String("curves") || key == QLatin1String("selectedCurves")) {
-            QStringList expected;
-            if (!readNames(v, &expected)) return fail(Malformed, QStringLiteral("\"%1\" is a list of curve names").arg(key));
-            const bool selected = key == QLatin1String("selectedCurves");
-            checks.push_back([=](QStringList& out) {
-                QStringList names;
-                const unsigned int count = selected ? scene().SelectedCurveCount() : scene().CurveCount();
-                for (unsigned int i = 0; i < count; ++i)
-                    names << (selected ? static_cast<const mudbox::Node*>(scene().SelectedCurve(i)) : scene().Curve(i))->Name();
+                const QStringList names = sceneNames(key);
                 if (names != expected) differ(out, key, toJson(expected), toJson(names));
             });
         } else if (key == QLatin1String("active")) {

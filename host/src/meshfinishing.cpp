@@ -196,6 +196,9 @@ void findNeighbours(const unsigned int* indices, unsigned int faceCount, unsigne
     // fan's centre leaves its spokes to the rim and holds up no worker.
     FinishingArrays& arrays = finishingArrays();
     const size_t workers = workersFor(size_t(faceCount) * Sides, vertexCount);
+    // Open until settled: sides with both corners equal and faces out of range stay so.
+    forEachBlock(workers, size_t(faceCount) * Sides, 4 * kParallelGrain,
+                 [&](size_t begin, size_t end) { std::fill(adjacency + begin, adjacency + end, -1); });
     const unsigned int* cornerFirst = nullptr;
     if (workers > 1) {
         cornersByVertex<Sides>(workers, indices, faceCount, vertexCount, arrays.cornerFirst, nullptr);
@@ -334,7 +337,6 @@ void findNormals(const unsigned int* indices, unsigned int faceCount, const Vect
 }  // namespace
 
 void Topology::RecalculateAdjacency(bool, bool) {
-    std::fill(m_aAdjacency.begin(), m_aAdjacency.end(), -1);
     if (SideCount() == 4)
         findNeighbours<4>(m_aIndices.data(), m_iFaceCount, VertexCount(), m_aAdjacency.data());
     else
