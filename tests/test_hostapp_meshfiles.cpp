@@ -14,6 +14,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <iomanip>
 #include <limits>
 #include <random>
 #include <tuple>
@@ -96,6 +98,15 @@ const QByteArray kQuadObj = "v 0 0 0\nv 1 0 0\nv 1 1 0\nv 0 1 0\nf -4 -3 -2 -1\n
 const QByteArray kTextStl =
     "solid square\n facet normal 0 0 1\n  outer loop\n   vertex 0 0 0\n   vertex 1 0 0\n   vertex 1 1 0\n  endloop\n endfacet\n"
     " facet normal 0 0 1\n  outer loop\n   vertex 0 0 0\n   vertex 1 1 0\n   vertex 0 1 0\n  endloop\n endfacet\nendsolid square\n";
+
+// A decimal written out in full: "0.000...01" with `zeros` zeros after the point, or, with a
+// negative `zeros`, "1000...0" with that many zeros.
+QByteArray fullDecimal(int zeros, const char* sign = "") {
+    if (zeros < 0) return sign + ("1" + QByteArray(-zeros, '0'));
+    return sign + ("0." + QByteArray(zeros, '0') + "1");
+}
+// 1e40 in a notation whose exponent is negative.
+const QByteArray kLargeWithNegativeExponent = "1" + QByteArray(50, '0') + "e-10";
 
 // ---- Damaged and hostile files ----------------------------------------------------------------
 
@@ -204,7 +215,16 @@ INSTANTIATE_TEST_SUITE_P(
                 "no list of whole-number vertex_indices"},
         Refusal{"no-xyz.ply", QByteArray("ply\nformat ascii 1.0\nelement vertex 0\nproperty float x\nend_header\n"), "no x, y and z"},
         Refusal{"format.ply", QByteArray("ply\nformat ascii 2.0\nend_header\n"), "line 2: the format line"},
-        Refusal{"bad-word.stl", QByteArray("solid x\n facet normal 0 0 1\n  outer lop\n"), "line 3: \"lop\" where \"loop\" was expected"}));
+        Refusal{"bad-word.stl", QByteArray("solid x\n facet normal 0 0 1\n  outer lop\n"), "line 3: \"lop\" where \"loop\" was expected"},
+        // Too large for a float whatever the notation, in every text format.
+        Refusal{"large.obj", "v 0 0 0\nv 1 0 0\nv 0 1 " + kLargeWithNegativeExponent + "\nf 1 2 3\n",
+                "line 3: vertex 3 has a coordinate that is not a finite number"},
+        Refusal{"large-full.obj", "v 0 0 0\nv 1 0 0\nv 0 " + fullDecimal(-40, "-") + " 0\nf 1 2 3\n",
+                "line 3: vertex 3 has a coordinate that is not a finite number"},
+        Refusal{"large.ply", kTextPlyHeader + "0 0 0\n1 0 0\n" + kLargeWithNegativeExponent + " 1 0\n3 0 1 2\n",
+                "vertex 3 (line 12): a coordinate is not a finite number"},
+        Refusal{"large.stl", QByteArray(kTextStl).replace("vertex 1 1 0", "vertex 1 " + kLargeWithNegativeExponent + " 0"),
+                "line 6: triangle 1 has a coordinate that is not a finite number"}));
 
 // Damage of every kind at random places: bytes changed, cut off, doubled. Each file imports
 // or is refused with a message, and a refusal changes nothing (the sanitizers watch the rest).
@@ -266,6 +286,15 @@ struct Accepted {
 
 void PrintTo(const Accepted& a, std::ostream* os) { *os << a.file; }
 
+// Equal to the last bit: -0 is not 0 here.
+::testing::AssertionResult sameBits(const Vector& a, const Vector& b) {
+    if (std::memcmp(&a.x, &b.x, sizeof(float)) == 0 && std::memcmp(&a.y, &b.y, sizeof(float)) == 0 &&
+        std::memcmp(&a.z, &b.z, sizeof(float)) == 0)
+        return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << std::setprecision(9) << "(" << a.x << ", " << a.y << ", " << a.z << ") is not ("
+                                         << b.x << ", " << b.y << ", " << b.z << ")";
+}
+
 class ImportExactly : public MeshFiles, public ::testing::WithParamInterface<Accepted> {};
 
 TEST_P(ImportExactly, KeepsTheFilesVerticesAndCorners) {
@@ -277,7 +306,7 @@ TEST_P(ImportExactly, KeepsTheFilesVerticesAndCorners) {
     const mudbox::SubdivisionLevel* mesh = g->ActiveLevel();
     EXPECT_EQ(mesh->Type(), a.type);
     ASSERT_EQ(mesh->VertexCount(), a.positions.size());
-    for (unsigned int v = 0; v < mesh->VertexCount(); ++v) EXPECT_EQ(mesh->VertexPosition(v), a.positions[v]) << "vertex " << v;
+    for (unsigned int v = 0; v < mesh->VertexCount(); ++v) EXPECT_TRUE(sameBits(mesh->VertexPosition(v), a.positions[v])) << "vertex " << v;
     ASSERT_EQ(size_t(mesh->FaceCount()) * mesh->SideCount(), a.corners.size());
     for (unsigned int f = 0; f < mesh->FaceCount(); ++f)
         for (unsigned int c = 0; c < mesh->SideCount(); ++c)
@@ -325,7 +354,18 @@ INSTANTIATE_TEST_SUITE_P(
         // A binary file whose header starts with "solid" is still binary.
         Accepted{"solid-binary.stl", binaryStl(kSquareCorners, "solid but binary"), kTriangles, kSquare, {0, 1, 2, 0, 2, 3}},
         Accepted{"zero.stl", binaryStl({{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {-0.0f, -0.0f, 0}, {0, 1, 0}, {-1, 0, 0}}), kTriangles,
-                 {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {-1, 0, 0}}, {0, 1, 2, 0, 2, 3}}));
+                 {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {-1, 0, 0}}, {0, 1, 2, 0, 2, 3}},
+        // Numbers as strtof reads them: too small for a float, zero with its sign (written out
+        // in full or not), or a subnormal; -0 kept.
+        Accepted{"small.obj", "v " + fullDecimal(50) + " " + fullDecimal(50, "-") + " 1e-40\nv 1e-50 -1e-400 -0\n"
+                              "v 1.4e-45 0 0\nf 1 2 3\n",
+                 kTriangles, {{0, -0.0f, 1e-40f}, {0, -0.0f, -0.0f}, {std::numeric_limits<float>::denorm_min(), 0, 0}}, {0, 1, 2}},
+        Accepted{"small.ply",
+                 QByteArray(kTextPlyHeader).replace("property float z", "property double z") + fullDecimal(50) + " " +
+                     fullDecimal(50, "-") + " " + fullDecimal(400) + "\n1e-40 0 0\n0 1 -0\n3 0 1 2\n",
+                 kTriangles, {{0, -0.0f, 0}, {1e-40f, 0, 0}, {0, 1, -0.0f}}, {0, 1, 2}},
+        Accepted{"small.stl", QByteArray(kTextStl).replace("vertex 1 0 0", "vertex 1 " + fullDecimal(50) + " 0"), kTriangles,
+                 kSquare, {0, 1, 2, 0, 2, 3}}));
 
 TEST_F(MeshFiles, AByteOrderMarkChangesNothing) {
     // The same files with and without the mark import alike (the OBJ reader once lost its first line to it).
@@ -415,6 +455,30 @@ TEST_P(RoundTrip, ExportThenImportGivesTheWorldSpaceMesh) {
 
 INSTANTIATE_TEST_SUITE_P(Formats, RoundTrip,
                          ::testing::Combine(::testing::Values("obj", "ply", "stl", "OBJ"), ::testing::Bool()));
+
+class RoundTripValue : public MeshFiles, public ::testing::WithParamInterface<std::tuple<const char*, float>> {};
+
+// An object that was not moved comes back to the last bit whatever its numbers: -0 stays -0,
+// subnormals and the extremes of a float stay as they are.
+TEST_P(RoundTripValue, ComesBackBitForBit) {
+    const auto [extension, value] = GetParam();
+    const std::vector<Vector> positions = {{value, -value, 1}, {1, value, 0}, {0, 1, -value}, {-value, 2, 3}};
+    mudbox::Geometry* source = hostapp::addObject(*scene(), QStringLiteral("Values"),
+                                                  makeMesh(mudbox::Topology::typeTriangular, positions, {0, 1, 2, 0, 2, 3}));
+    const QString path = dir.filePath(QStringLiteral("values.%1").arg(QLatin1String(extension)));
+    QString error;
+    ASSERT_TRUE(hostapp::exportMesh(*source, path, &error)) << error.toStdString();
+    mudbox::Geometry* copy = hostapp::importMesh(*scene(), path, QString(), &error);
+    ASSERT_NE(copy, nullptr) << error.toStdString();
+    const mudbox::SubdivisionLevel* out = copy->ActiveLevel();
+    ASSERT_EQ(out->VertexCount(), positions.size());  // STL too: the corners are four distinct positions, in order
+    for (unsigned int v = 0; v < out->VertexCount(); ++v) EXPECT_TRUE(sameBits(out->VertexPosition(v), positions[v])) << "vertex " << v;
+}
+
+INSTANTIATE_TEST_SUITE_P(Numbers, RoundTripValue,
+                         ::testing::Combine(::testing::Values("obj", "ply", "stl"),
+                                            ::testing::Values(-0.0f, 0.1f, 1e-40f, std::numeric_limits<float>::denorm_min(),
+                                                              std::numeric_limits<float>::min(), std::numeric_limits<float>::max())));
 
 QByteArray readAll(const QString& path) {
     QFile file(path);

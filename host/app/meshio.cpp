@@ -57,6 +57,32 @@ mudbox::Mesh* buildMesh(mudbox::Scene& scene, const MeshFileData& data) {
     return createMesh(scene, mudbox::Topology::typeTriangular, data.positions, triangles);
 }
 
+// The world-space positions to write: the object's matrix applied with its zero entries left
+// out rather than added as +0, which would turn a -0 into 0. Every value is the one the whole
+// product gives, to the last bit, but for the sign of a zero: an object that was only moved
+// or scaled writes its -0 as -0.
+std::vector<Vector> exportPositions(const mudbox::Geometry& geometry) {
+    const mudbox::SubdivisionLevel* mesh = geometry.ActiveLevel();
+    const mudbox::Matrix m = geometry.Transformation()->LocalToWorldMatrix();
+    std::vector<Vector> positions(mesh->VertexCount());
+    for (unsigned int v = 0; v < mesh->VertexCount(); ++v) {
+        const Vector p = mesh->VertexPosition(v);
+        const float local[4] = {p.x, p.y, p.z, 1.0f};
+        float world[3];
+        for (int c = 0; c < 3; ++c) {
+            bool first = true;
+            world[c] = 0.0f;
+            for (int r = 0; r < 4; ++r) {
+                if (m[r][c] == 0.0f) continue;
+                world[c] = first ? local[r] * m[r][c] : world[c] + local[r] * m[r][c];
+                first = false;
+            }
+        }
+        positions[v] = Vector(world[0], world[1], world[2]);
+    }
+    return positions;
+}
+
 // The host's vertex normals turned into world space (by the inverse transpose of the
 // object's matrix) and made unit length again; zero stays zero.
 std::vector<Vector> worldNormals(const mudbox::Geometry& geometry) {
@@ -116,7 +142,7 @@ bool exportMesh(const mudbox::Geometry& geometry, const QString& path, QString* 
                           .arg(QFileInfo(path).suffix()));
 
     MeshFileData data;
-    data.positions = worldPositions(geometry);
+    data.positions = exportPositions(geometry);
     if (format->write == writeObj) data.normals = worldNormals(geometry);
     const unsigned int sides = level->SideCount();
     data.corners.reserve(size_t(level->FaceCount()) * sides);

@@ -1,7 +1,9 @@
 #include "meshtext.h"
 
 #include <charconv>
-#include <limits>
+#include <clocale>
+#include <cstdlib>
+#include <string>
 #include <type_traits>
 
 namespace hostapp::meshtext {
@@ -16,6 +18,16 @@ std::string_view withoutPlus(std::string_view word) {
     return word;
 }
 
+// A decimal number outside the type's range as strtof or strtod reads it (in the C locale,
+// whatever the program's): too small, zero with its sign; too large, infinite.
+template <class T>
+T outOfRange(std::string_view word) {
+    static const locale_t c = newlocale(LC_ALL_MASK, "C", locale_t(0));
+    const std::string text(word);
+    if constexpr (std::is_same_v<T, float>) return strtof_l(text.c_str(), nullptr, c);
+    else return strtod_l(text.c_str(), nullptr, c);
+}
+
 template <class T>
 bool parseWhole(std::string_view word, T* value) {
     word = withoutPlus(word);
@@ -23,14 +35,12 @@ bool parseWhole(std::string_view word, T* value) {
     const char* end = word.data() + word.size();
     const auto [stop, error] = std::from_chars(word.data(), end, *value);
     if (stop != end) return false;
-    if (error == std::errc::result_out_of_range && std::is_floating_point_v<T>) {
-        // A number too large or too small for the type: infinite (for the caller to refuse)
-        // or zero, with its sign, as a conversion from a wider type would give.
-        const bool negative = word.front() == '-';
-        const bool tiny = word.find("e-") != std::string_view::npos || word.find("E-") != std::string_view::npos;
-        *value = tiny ? T(0) : std::numeric_limits<T>::infinity();
-        if (negative) *value = -*value;
-        return true;
+    if constexpr (std::is_floating_point_v<T>) {
+        // from_chars leaves the value alone when it rounds to zero or to infinity.
+        if (error == std::errc::result_out_of_range) {
+            *value = outOfRange<T>(word);
+            return true;
+        }
     }
     return error == std::errc();
 }

@@ -34,7 +34,9 @@ bool nextWord(std::string_view* line, std::string_view* word);
 std::string_view trimmed(std::string_view line);
 
 // The whole word as a number (a leading "+" allowed, "nan" and "inf" read as such: finite
-// values are the caller's to check). False when the word is not one number.
+// values are the caller's to check). False when the word is not one number. A decimal
+// beyond the type's range reads as strtof and strtod read it: too small, zero (or a
+// subnormal) with its sign; too large, infinite, whatever its notation.
 bool toFloat(std::string_view word, float* value);
 bool toDouble(std::string_view word, double* value);
 bool toInteger(std::string_view word, int64_t* value);

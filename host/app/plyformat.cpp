@@ -137,7 +137,14 @@ private:
         std::string_view word;
         if (!nextWord(&m_sLine, &word)) return fail(QStringLiteral("the line ends early."));
         const QString quoted = QStringLiteral("\"%1\"").arg(QString::fromStdString(printable(word)));
-        if (!isInteger(type)) {
+        if (type == Type::Float32) {
+            // Read as a float, not rounded twice through a double.
+            float f = 0.0f;
+            if (!toFloat(word, &f)) return fail(QStringLiteral("%1 is not a number.").arg(quoted));
+            *out = f;
+            return true;
+        }
+        if (type == Type::Float64) {
             if (!toDouble(word, out)) return fail(QStringLiteral("%1 is not a number.").arg(quoted));
             return true;
         }
