@@ -224,7 +224,9 @@ INSTANTIATE_TEST_SUITE_P(
         Refusal{"large.ply", kTextPlyHeader + "0 0 0\n1 0 0\n" + kLargeWithNegativeExponent + " 1 0\n3 0 1 2\n",
                 "vertex 3 (line 12): a coordinate is not a finite number"},
         Refusal{"large.stl", QByteArray(kTextStl).replace("vertex 1 1 0", "vertex 1 " + kLargeWithNegativeExponent + " 0"),
-                "line 6: triangle 1 has a coordinate that is not a finite number"}));
+                "line 6: triangle 1 has a coordinate that is not a finite number"},
+        // A fault in a statement continued over lines is named at its first line.
+        Refusal{"continued.obj", QByteArray("v 0 0 0\nv 1 \\\n 0 \\\n zero\n"), "line 2: \"zero\" is not a number"}));
 
 // Damage of every kind at random places: bytes changed, cut off, doubled. Each file imports
 // or is refused with a message, and a refusal changes nothing (the sanitizers watch the rest).
@@ -355,6 +357,21 @@ INSTANTIATE_TEST_SUITE_P(
         Accepted{"solid-binary.stl", binaryStl(kSquareCorners, "solid but binary"), kTriangles, kSquare, {0, 1, 2, 0, 2, 3}},
         Accepted{"zero.stl", binaryStl({{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {-0.0f, -0.0f, 0}, {0, 1, 0}, {-1, 0, 0}}), kTriangles,
                  {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {-1, 0, 0}}, {0, 1, 2, 0, 2, 3}},
+        // What other programs write. OBJ: statements continued over lines by a backslash (one
+        // ending a comment continues nothing), free-form geometry passed over, corners
+        // "v/vt/", lines ended by a carriage return alone.
+        Accepted{"continued.obj", "# a comment ending in a backslash \\\nv 0 0 \\\n0\nv 1 0 0\nv 1 1 0\nv 0 1 0\nf 1 2 \\\r\n3 \\  \n4\n",
+                 kQuads, kSquare, {0, 1, 2, 3}},
+        Accepted{"freeform.obj",
+                 "v 0 0 0\nv 1 0 0\nv 0 1 0\nv 1 1 0 1\nvp 0.5\ncstype rat bspline\ndeg 1 1\nbmat u 1 0 0 1\nstep 1 1\n"
+                 "curv 0 1 1 2\nparm u 0 0 1 1\nend\ncurv2 1\nsurf 0 1 0 1 1 2 3 4\nparm u 0 1\nparm v 0 1\ntrim 0 1 1\n"
+                 "hole 0 1 1\nscrv 0 1 1\nsp 1\nend\ncon 1 0 1 1 2 0 1 1\nf 1 2 3\n",
+                 kTriangles, {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {1, 1, 0}}, {0, 1, 2}},
+        Accepted{"texture-only.obj", "v 0 0 0\nv 1 0 0\nv 0 1 0\nvt 0 0\nf 1/1/ 2/1/ 3//\n", kTriangles,
+                 {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}}, {0, 1, 2}},
+        Accepted{"mac.obj", "v 0 0 0\rv 1 0 0\rv 1 1 0\rv 0 1 0\rf 1 2 3 4\r", kQuads, kSquare, {0, 1, 2, 3}},
+        Accepted{"mac.ply", QByteArray(kTextPlyHeader + "0 0 0\n1 0 0\n0 1 0\n3 0 1 2\n").replace('\n', '\r'), kTriangles,
+                 {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}}, {0, 1, 2}},
         // Numbers as strtof reads them: too small for a float, zero with its sign (written out
         // in full or not), or a subnormal; -0 kept.
         Accepted{"small.obj", "v " + fullDecimal(50) + " " + fullDecimal(50, "-") + " 1e-40\nv 1e-50 -1e-400 -0\n"

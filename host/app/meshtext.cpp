@@ -54,10 +54,10 @@ std::string_view skipByteOrderMark(std::string_view text) {
 
 bool Lines::next(std::string_view* line) {
     if (m_sRest.empty()) return false;
-    const size_t end = m_sRest.find('\n');
+    const size_t end = m_sRest.find_first_of("\r\n");
     *line = m_sRest.substr(0, end);
-    m_sRest.remove_prefix(end == std::string_view::npos ? m_sRest.size() : end + 1);
-    if (!line->empty() && line->back() == '\r') line->remove_suffix(1);
+    if (end == std::string_view::npos) m_sRest = {};
+    else m_sRest.remove_prefix(m_sRest.compare(end, 2, "\r\n") == 0 ? end + 2 : end + 1);
     ++m_iNumber;
     return true;
 }

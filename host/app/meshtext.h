@@ -11,8 +11,8 @@ namespace hostapp::meshtext {
 // The bytes after a leading UTF-8 byte-order mark (all of them when there is none).
 std::string_view skipByteOrderMark(std::string_view text);
 
-// A text read line by line, each line's number counted from 1. A line ends at "\n"; a "\r"
-// before it is dropped, so Windows line ends read like Unix ones.
+// A text read line by line, each line's number counted from 1. A line ends at "\n" (Unix),
+// "\r\n" (Windows) or a "\r" alone (old Macintosh files).
 class Lines {
 public:
     explicit Lines(std::string_view text) : m_sRest(text) {}

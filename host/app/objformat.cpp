@@ -15,13 +15,53 @@ using namespace meshtext;
 
 namespace {
 
-// Statements that describe no faces of a polygon mesh, or nothing the host keeps.
+// Statements that describe no faces of a polygon mesh, or nothing the host keeps: grouping
+// and display, lines and points, and free-form curves and surfaces with their parameters.
 bool passedOver(std::string_view keyword) {
-    for (const char* k : {"vp", "g", "o", "s", "l", "p", "mtllib", "usemtl", "usemap", "maplib", "lod",
-                          "bevel", "c_interp", "d_interp", "shadow_obj", "trace_obj"})
+    for (const char* k : {"vp", "g", "o", "s", "mg", "l", "p", "mtllib", "usemtl", "usemap", "maplib", "lod", "bevel",
+                          "c_interp", "d_interp", "shadow_obj", "trace_obj", "cstype", "deg", "bmat", "step", "curv",
+                          "curv2", "surf", "parm", "trim", "hole", "scrv", "sp", "end", "con", "ctech", "stech"})
         if (keyword == k) return true;
     return false;
 }
+
+// The statements of an OBJ text, one at a time with comments taken off: a line, joined with
+// the lines after it while it ends with a backslash (a comment's own backslash continues
+// nothing).
+class Statements {
+public:
+    explicit Statements(std::string_view text) : m_lines(text) {}
+    bool next(std::string_view* statement) {
+        std::string_view line;
+        if (!m_lines.next(&line)) return false;
+        m_iLine = m_lines.number();
+        line = uncommented(line);
+        if (!continued(line)) {
+            *statement = line;
+            return true;
+        }
+        m_sJoined.clear();
+        while (continued(line)) {
+            m_sJoined.append(line.data(), line.size() - 1);
+            m_sJoined += ' ';
+            if (!m_lines.next(&line)) line = {};
+            line = uncommented(line);
+        }
+        m_sJoined.append(line.data(), line.size());
+        *statement = m_sJoined;
+        return true;
+    }
+    // The number of the statement's first line.
+    int line() const { return m_iLine; }
+
+private:
+    static std::string_view uncommented(std::string_view line) { return trimmed(line.substr(0, line.find('#'))); }
+    static bool continued(std::string_view line) { return !line.empty() && line.back() == '\\'; }
+
+    Lines m_lines;
+    std::string m_sJoined;
+    int m_iLine = 0;
+};
 
 // A reference of a face corner (1-based, or negative: counted back from the last one read)
 // resolved to a 0-based index among `count`; false when it names none.
@@ -49,19 +89,17 @@ bool splitCorner(std::string_view corner, std::string_view parts[3], int* count)
 }  // namespace
 
 bool readObj(std::string_view bytes, MeshFileData* data, QString* fault) {
-    Lines lines(skipByteOrderMark(bytes));
+    Statements statements(skipByteOrderMark(bytes));
     size_t textures = 0, normals = 0;
     std::vector<unsigned int> face;
     std::string_view line;
     auto refuse = [&](const QString& text) {
-        *fault = QStringLiteral("line %1: %2").arg(lines.number()).arg(text);
+        *fault = QStringLiteral("line %1: %2").arg(statements.line()).arg(text);
         return false;
     };
     auto quote = [](std::string_view word) { return QStringLiteral("\"%1\"").arg(QString::fromStdString(printable(word))); };
 
-    while (lines.next(&line)) {
-        const size_t hash = line.find('#');
-        if (hash != std::string_view::npos) line = line.substr(0, hash);
+    while (statements.next(&line)) {
         std::string_view keyword;
         if (!nextWord(&line, &keyword)) continue;
 
@@ -103,10 +141,11 @@ bool readObj(std::string_view bytes, MeshFileData* data, QString* fault) {
                                       .arg(value)
                                       .arg(data->positions.size()));
                 }
+                // "v/vt", "v//vn", "v/vt/vn", and with the normal left out, "v/vt/" and "v//".
                 size_t unused = 0;
                 if ((n == 2 && !resolve(parts[1], textures, &unused)) ||
                     (n == 3 && !parts[1].empty() && !resolve(parts[1], textures, &unused)) ||
-                    (n == 3 && !resolve(parts[2], normals, &unused)))
+                    (n == 3 && !parts[2].empty() && !resolve(parts[2], normals, &unused)))
                     return refuse(QStringLiteral("face %1 has the corner %2, whose texture or normal reference is out of range.")
                                       .arg(data->faceCount() + 1)
                                       .arg(quote(corner)));
