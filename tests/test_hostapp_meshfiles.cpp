@@ -108,6 +108,19 @@ QByteArray fullDecimal(int zeros, const char* sign = "") {
 // 1e40 in a notation whose exponent is negative.
 const QByteArray kLargeWithNegativeExponent = "1" + QByteArray(50, '0') + "e-10";
 
+// A text STL of kSquare's two triangles in capitals, as some programs write it.
+const QByteArray kCapitalStl = QByteArray(kTextStl).replace("solid", "SOLID").replace("facet normal", "FACET NORMAL")
+                                   .replace("outer loop", "OUTER LOOP").replace("vertex", "VERTEX")
+                                   .replace("endloop", "ENDLOOP").replace("endfacet", "ENDFACET").replace("endSOLID", "ENDSOLID");
+
+// A text STL whose bytes 80 to 83 (a binary file's triangle count) read as 1, a count the
+// file is long enough to hold: the NUL bytes stand in the solid's name.
+QByteArray textStlReadingAsCount1() {
+    QByteArray name = "square";
+    name = name.leftJustified(80 - 6, '_') + QByteArray("\x01\x00\x00\x00", 4);
+    return QByteArray(kTextStl).replace("solid square\n", "solid " + name + "\n");
+}
+
 // ---- Damaged and hostile files ----------------------------------------------------------------
 
 struct Refusal {
@@ -226,7 +239,11 @@ INSTANTIATE_TEST_SUITE_P(
         Refusal{"large.stl", QByteArray(kTextStl).replace("vertex 1 1 0", "vertex 1 " + kLargeWithNegativeExponent + " 0"),
                 "line 6: triangle 1 has a coordinate that is not a finite number"},
         // A fault in a statement continued over lines is named at its first line.
-        Refusal{"continued.obj", QByteArray("v 0 0 0\nv 1 \\\n 0 \\\n zero\n"), "line 2: \"zero\" is not a number"}));
+        Refusal{"continued.obj", QByteArray("v 0 0 0\nv 1 \\\n 0 \\\n zero\n"), "line 2: \"zero\" is not a number"},
+        // A binary file whose header starts with "solid" is refused as binary when its
+        // triangles are cut off.
+        Refusal{"solid-truncated.stl", binaryStl(kSquareCorners, "solid square").chopped(20),
+                "declares 2 triangles (184 bytes) but the file holds 164 bytes"}));
 
 // Damage of every kind at random places: bytes changed, cut off, doubled. Each file imports
 // or is refused with a message, and a refusal changes nothing (the sanitizers watch the rest).
@@ -382,7 +399,20 @@ INSTANTIATE_TEST_SUITE_P(
                      fullDecimal(50, "-") + " " + fullDecimal(400) + "\n1e-40 0 0\n0 1 -0\n3 0 1 2\n",
                  kTriangles, {{0, -0.0f, 0}, {1e-40f, 0, 0}, {0, 1, -0.0f}}, {0, 1, 2}},
         Accepted{"small.stl", QByteArray(kTextStl).replace("vertex 1 0 0", "vertex 1 " + fullDecimal(50) + " 0"), kTriangles,
-                 kSquare, {0, 1, 2, 0, 2, 3}}));
+                 kSquare, {0, 1, 2, 0, 2, 3}},
+        // STL: keywords in capitals; white space and blank lines before "solid".
+        Accepted{"capitals.stl", kCapitalStl, kTriangles, kSquare, {0, 1, 2, 0, 2, 3}},
+        Accepted{"blank-line.stl", "\n" + kTextStl, kTriangles, kSquare, {0, 1, 2, 0, 2, 3}},
+        Accepted{"blanks.stl", kBom + " \r\n\t\n  " + kCapitalStl, kTriangles, kSquare, {0, 1, 2, 0, 2, 3}},
+        // Binary STL with bytes after its last triangle: read by its count, "solid" header or not.
+        Accepted{"trailing.stl", binaryStl(kSquareCorners) + "signed by the exporter", kTriangles, kSquare, {0, 1, 2, 0, 2, 3}},
+        Accepted{"solid-trailing.stl", binaryStl(kSquareCorners, "solid square") + QByteArray(37, '\0'), kTriangles, kSquare,
+                 {0, 1, 2, 0, 2, 3}},
+        // A binary header that is itself a whole text STL, and a text STL whose bytes 80 to 83
+        // make a count the file can hold: each is read as what it is.
+        Accepted{"solid-endsolid.stl", binaryStl(kSquareCorners, "solid square\nendsolid square\n"), kTriangles, kSquare,
+                 {0, 1, 2, 0, 2, 3}},
+        Accepted{"count-in-name.stl", textStlReadingAsCount1(), kTriangles, kSquare, {0, 1, 2, 0, 2, 3}}));
 
 TEST_F(MeshFiles, AByteOrderMarkChangesNothing) {
     // The same files with and without the mark import alike (the OBJ reader once lost its first line to it).

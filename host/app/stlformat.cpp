@@ -5,6 +5,7 @@
 
 #include <QtEndian>
 
+#include <algorithm>
 #include <cstring>
 #include <unordered_map>
 
@@ -58,9 +59,17 @@ float littleFloat(const char* bytes) {
     return f;
 }
 
+// The triangle count of a binary header; false when the file is too short for it or for
+// that many triangles (bytes after the last one are allowed: some programs pad or sign).
+bool binaryCount(std::string_view bytes, quint32* count) {
+    if (bytes.size() < kBinaryHeader) return false;
+    *count = qFromLittleEndian<quint32>(bytes.data() + 80);
+    return (bytes.size() - kBinaryHeader) / kBinaryTriangle >= *count;
+}
+
 bool readBinary(std::string_view bytes, MeshFileData* data, QString* fault) {
-    const quint32 count = qFromLittleEndian<quint32>(bytes.data() + 80);
-    if ((bytes.size() - kBinaryHeader) / kBinaryTriangle != count || (bytes.size() - kBinaryHeader) % kBinaryTriangle) {
+    quint32 count = 0;
+    if (!binaryCount(bytes, &count)) {
         *fault = QStringLiteral("the binary header declares %1 triangles (%2 bytes) but the file holds %3 bytes.")
                      .arg(count)
                      .arg(kBinaryHeader + kBinaryTriangle * static_cast<uint64_t>(count))
@@ -85,9 +94,15 @@ bool readBinary(std::string_view bytes, MeshFileData* data, QString* fault) {
     return true;
 }
 
+// Whether a word is the keyword, in any case: some programs write "SOLID", "FACET NORMAL", ...
+bool isKeyword(std::string_view word, std::string_view keyword) {
+    return word.size() == keyword.size() &&
+           std::equal(word.begin(), word.end(), keyword.begin(), [](char a, char b) { return (a | 0x20) == b; });
+}
+
 // Text STL, read word by word: "solid NAME", then facets of "facet normal x y z", "outer
 // loop", three "vertex x y z", "endloop", "endfacet", then "endsolid NAME"; one solid after
-// another.
+// another. Keywords in any case.
 class TextReader {
 public:
     TextReader(std::string_view text, MeshFileData* data) : m_lines(text), m_welder(data), m_pData(data) {}
@@ -96,13 +111,13 @@ public:
         std::string_view word;
         bool solid = false;
         while (next(&word)) {
-            if (!solid && word == "solid") {
+            if (!solid && isKeyword(word, "solid")) {
                 m_sLine = {};  // the rest of the line is the solid's name
                 solid = true;
-            } else if (solid && word == "endsolid") {
+            } else if (solid && isKeyword(word, "endsolid")) {
                 m_sLine = {};
                 solid = false;
-            } else if (solid && word == "facet") {
+            } else if (solid && isKeyword(word, "facet")) {
                 if (!facet()) break;
             } else {
                 fail(QStringLiteral("%1 where %2 was expected.").arg(quoted(word), solid ? QStringLiteral("\"facet\" or \"endsolid\"")
@@ -142,7 +157,7 @@ private:
     bool expect(const char* keyword) {
         std::string_view word;
         if (!next(&word)) return fail(QStringLiteral("the file ends early (truncated)."));
-        if (word != keyword) return fail(QStringLiteral("%1 where \"%2\" was expected.").arg(quoted(word), QLatin1String(keyword)));
+        if (!isKeyword(word, keyword)) return fail(QStringLiteral("%1 where \"%2\" was expected.").arg(quoted(word), QLatin1String(keyword)));
         return true;
     }
     bool number(float* value) {
@@ -167,13 +182,25 @@ private:
 }  // namespace
 
 bool readStl(std::string_view bytes, MeshFileData* data, QString* fault) {
-    // A binary file may start with "solid" too: its size and a NUL byte in its text tell it apart.
-    const bool sizeFitsBinary = bytes.size() >= kBinaryHeader &&
-                                (bytes.size() - kBinaryHeader) ==
-                                    kBinaryTriangle * static_cast<uint64_t>(qFromLittleEndian<quint32>(bytes.data() + 80));
-    const std::string_view text = trimmed(skipByteOrderMark(bytes));
-    const bool looksText = text.substr(0, 5) == "solid" && bytes.find('\0') == std::string_view::npos;
-    if (!sizeFitsBinary && looksText) return TextReader(skipByteOrderMark(bytes), data).read(fault);
+    // A text file starts with "solid" after any white space. Binary files may too (their
+    // 80-byte header is free text, and some programs write "solid NAME" there), but their
+    // triangles never read as text: a file that starts with "solid" and reads as text is
+    // text, any other file is binary, read by its triangle count.
+    const std::string_view text = skipByteOrderMark(bytes);
+    const size_t start = text.find_first_not_of(" \t\r\n\f\v");
+    const bool startsAsText = start != std::string_view::npos && isKeyword(text.substr(start, 5), "solid");
+    QString textFault;
+    if (startsAsText) {
+        if (TextReader(text, data).read(&textFault)) return true;
+        *data = MeshFileData();
+    }
+    // A file that fails as both is refused as the kind it is more like: text has no NUL byte.
+    quint32 count = 0;
+    const bool fitsBinary = binaryCount(bytes, &count);
+    if (startsAsText && !fitsBinary && bytes.find('\0') == std::string_view::npos) {
+        *fault = textFault;
+        return false;
+    }
     if (bytes.size() < kBinaryHeader) {
         *fault = QStringLiteral("the file is neither text STL (starting with \"solid\") nor binary STL (%1 bytes, fewer than its header).")
                      .arg(bytes.size());
