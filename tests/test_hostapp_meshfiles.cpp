@@ -121,6 +121,26 @@ QByteArray textStlReadingAsCount1() {
     return QByteArray(kTextStl).replace("solid square\n", "solid " + name + "\n");
 }
 
+// A binary PLY holding kSquare as one quad and, before the faces, an element of `count` items
+// without properties.
+QByteArray binaryPlyWithEmptyElement(quint32 count) {
+    QByteArray bytes = "ply\nformat binary_little_endian 1.0\nelement vertex 4\nproperty float x\nproperty float y\n"
+                       "property float z\nelement nothing " + QByteArray::number(count) +
+                       "\nelement face 1\nproperty list uchar int vertex_indices\nend_header\n";
+    QDataStream out(&bytes, QIODevice::Append);
+    out.setByteOrder(QDataStream::LittleEndian);
+    out.setFloatingPointPrecision(QDataStream::SinglePrecision);
+    for (const Vector& p : kSquare) out << p.x << p.y << p.z;
+    out << quint8(4) << qint32(0) << qint32(1) << qint32(2) << qint32(3);
+    return bytes;
+}
+
+// kTextPlyHeader with an element of `count` items without properties between the vertices
+// and the face.
+QByteArray textPlyWithEmptyElement(const QByteArray& count) {
+    return QByteArray(kTextPlyHeader).replace("element face", "element nothing " + count + "\nelement face");
+}
+
 // ---- Damaged and hostile files ----------------------------------------------------------------
 
 struct Refusal {
@@ -240,6 +260,13 @@ INSTANTIATE_TEST_SUITE_P(
                 "line 6: triangle 1 has a coordinate that is not a finite number"},
         // A fault in a statement continued over lines is named at its first line.
         Refusal{"continued.obj", QByteArray("v 0 0 0\nv 1 \\\n 0 \\\n zero\n"), "line 2: \"zero\" is not a number"},
+        // An element without properties still takes a line each in a text file.
+        Refusal{"empty-count.ply", textPlyWithEmptyElement("4294967294") + "0 0 0\n1 0 0\n0 1 0\n\n\n3 0 1 2\n",
+                "nothing 3 (line 16): the line holds more values than the header declares"},
+        Refusal{"empty-lines.ply", textPlyWithEmptyElement("2") + "0 0 0\n1 0 0\n0 1 0\n3 0 1 2\n",
+                "nothing 1 (line 14): the line holds more values than the header declares"},
+        Refusal{"empty-end.ply", textPlyWithEmptyElement("4294967294") + "0 0 0\n1 0 0\n0 1 0\n",
+                "nothing 1 (line 13): the file ends early"},
         // A binary file whose header starts with "solid" is refused as binary when its
         // triangles are cut off.
         Refusal{"solid-truncated.stl", binaryStl(kSquareCorners, "solid square").chopped(20),
@@ -412,7 +439,12 @@ INSTANTIATE_TEST_SUITE_P(
         // make a count the file can hold: each is read as what it is.
         Accepted{"solid-endsolid.stl", binaryStl(kSquareCorners, "solid square\nendsolid square\n"), kTriangles, kSquare,
                  {0, 1, 2, 0, 2, 3}},
-        Accepted{"count-in-name.stl", textStlReadingAsCount1(), kTriangles, kSquare, {0, 1, 2, 0, 2, 3}}));
+        Accepted{"count-in-name.stl", textStlReadingAsCount1(), kTriangles, kSquare, {0, 1, 2, 0, 2, 3}},
+        // PLY: an element without properties takes no bytes, however many it declares, and a
+        // blank line each in a text file.
+        Accepted{"empty-element.ply", binaryPlyWithEmptyElement(4294967294u), kQuads, kSquare, {0, 1, 2, 3}},
+        Accepted{"empty-element-text.ply", textPlyWithEmptyElement("2") + "0 0 0\n1 0 0\n0 1 0\n\n  \n3 0 1 2\n", kTriangles,
+                 {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}}, {0, 1, 2}}));
 
 TEST_F(MeshFiles, AByteOrderMarkChangesNothing) {
     // The same files with and without the mark import alike (the OBJ reader once lost its first line to it).

@@ -93,11 +93,12 @@ public:
     int line() const { return m_iHeaderLines + m_lines.number(); }
     const QString& reason() const { return m_sReason; }
 
-    // Text: moves to the next line that is not blank.
-    bool beginElement() {
+    // Text: moves to the next line that is not blank, or to the next line at all for an
+    // element without properties.
+    bool beginElement(bool empty) {
         if (binary()) return true;
         while (m_lines.next(&m_sLine))
-            if (!trimmed(m_sLine).empty()) return true;
+            if (empty || !trimmed(m_sLine).empty()) return true;
         return fail(QStringLiteral("the file ends early (truncated: the header declares more)."));
     }
     // Text: nothing may be left on the line.
@@ -305,18 +306,22 @@ bool readPly(std::string_view bytes, MeshFileData* data, QString* fault) {
     std::vector<unsigned int> corners;
     for (const Element& e : elements) {
         const bool isVertex = &e == vertex, isFace = &e == face;
+        // An element without properties takes no bytes, so a binary file holds nothing of it
+        // whatever its count; in a text file each one is still a line (a blank one).
+        const bool empty = e.properties.empty();
+        const uint64_t items = empty && body.binary() ? 0 : e.count;
         // Room only for what the rest of the file can hold, whatever the header claims.
         const size_t fits = std::min<uint64_t>(e.count, body.remaining() / e.minimumSize(body.binary()));
         if (isVertex) data->positions.reserve(fits);
         if (isFace) data->faceStarts.reserve(fits + 1);
-        for (uint64_t i = 0; i < e.count; ++i) {
+        for (uint64_t i = 0; i < items; ++i) {
             auto refuse = [&](const QString& reason) {
                 const QString where = QStringLiteral("%1 %2").arg(QString::fromStdString(printable(e.name))).arg(i + 1);
                 *fault = body.binary() ? QStringLiteral("%1: %2").arg(where, reason)
                                        : QStringLiteral("%1 (line %2): %3").arg(where).arg(body.line()).arg(reason);
                 return false;
             };
-            if (!body.beginElement()) return refuse(body.reason());
+            if (!body.beginElement(empty)) return refuse(body.reason());
             double position[3] = {0, 0, 0};
             for (size_t p = 0; p < e.properties.size(); ++p) {
                 const Property& property = e.properties[p];
