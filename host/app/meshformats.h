@@ -39,15 +39,16 @@ struct MeshFileData {
 //
 // Wavefront OBJ: "v" (x y z, optionally w or a colour), "f" with 1-based or negative
 // (relative) indices, texture and normal references checked and not kept; groups, objects,
-// materials, smoothing, texture coordinates, normals, lines and points are passed over.
-// Anything else is refused.
+// materials, smoothing, texture coordinates, normals, lines, points and free-form geometry
+// are passed over. Anything else is refused. A line ending in a backslash goes on in the next.
 bool readObj(std::string_view bytes, MeshFileData* data, QString* fault);
 // Stanford PLY, text or binary (either byte order): the "vertex" element's x, y, z and the
 // "face" element's vertex_indices (or vertex_index) list; other properties and elements are
 // read past.
 bool readPly(std::string_view bytes, MeshFileData* data, QString* fault);
-// STL, text or binary: its triangles, with corners at bit-identical positions (-0 and 0
-// alike) made one vertex, since STL has no shared vertices.
+// STL: text when it starts with "solid" (after white space, in any case) and reads as text,
+// otherwise binary, read by its triangle count. Its triangles, with corners at
+// bit-identical positions (-0 and 0 alike) made one vertex, since STL has no shared vertices.
 bool readStl(std::string_view bytes, MeshFileData* data, QString* fault);
 
 // Writers: the file's bytes. Every vertex once in order, every face with its own corners.
