@@ -258,6 +258,8 @@ INSTANTIATE_TEST_SUITE_P(
                 "vertex 3 (line 12): a coordinate is not a finite number"},
         Refusal{"large.stl", QByteArray(kTextStl).replace("vertex 1 1 0", "vertex 1 " + kLargeWithNegativeExponent + " 0"),
                 "line 6: triangle 1 has a coordinate that is not a finite number"},
+        // Lines counted whatever their ends: "\r\n" is one, a "\r" alone is one.
+        Refusal{"line-ends.obj", QByteArray("v 0 0 0\r\nv 1 0 0\rv 0 1 zero\n"), "line 3: \"zero\" is not a number"},
         // A fault in a statement continued over lines is named at its first line.
         Refusal{"continued.obj", QByteArray("v 0 0 0\nv 1 \\\n 0 \\\n zero\n"), "line 2: \"zero\" is not a number"},
         // An element without properties still takes a line each in a text file.

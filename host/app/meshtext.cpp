@@ -1,8 +1,10 @@
 #include "meshtext.h"
 
+#include <algorithm>
 #include <charconv>
 #include <clocale>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <type_traits>
 
@@ -54,10 +56,21 @@ std::string_view skipByteOrderMark(std::string_view text) {
 
 bool Lines::next(std::string_view* line) {
     if (m_sRest.empty()) return false;
-    const size_t end = m_sRest.find_first_of("\r\n");
+    // The next "\n" is looked for once and kept: a text whose lines end at a "\r" alone is
+    // not searched to its end again for each of its lines.
+    if (!m_pNewline || m_pNewline < m_sRest.data()) {
+        const void* found = std::memchr(m_sRest.data(), '\n', m_sRest.size());
+        m_pNewline = found ? static_cast<const char*>(found) : m_sRest.data() + m_sRest.size();
+    }
+    size_t end = static_cast<size_t>(m_pNewline - m_sRest.data());
+    size_t next = end + 1;
+    const size_t carriage = m_sRest.substr(0, end).find('\r');
+    if (carriage != std::string_view::npos) {
+        end = carriage;
+        next = carriage + 1 < m_sRest.size() && m_sRest[carriage + 1] == '\n' ? carriage + 2 : carriage + 1;
+    }
     *line = m_sRest.substr(0, end);
-    if (end == std::string_view::npos) m_sRest = {};
-    else m_sRest.remove_prefix(m_sRest.compare(end, 2, "\r\n") == 0 ? end + 2 : end + 1);
+    m_sRest.remove_prefix(std::min(next, m_sRest.size()));
     ++m_iNumber;
     return true;
 }

@@ -24,6 +24,7 @@ public:
 
 private:
     std::string_view m_sRest;
+    const char* m_pNewline = nullptr;  // the next "\n" in the text (or its end), once found
     int m_iNumber = 0;
 };
 
