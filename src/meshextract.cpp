@@ -6,6 +6,7 @@
 #include "toolwindow.h"
 #include "ui_MeshExtractForm.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <vector>
 
@@ -38,13 +39,6 @@ void MeshExtract::extractMesh() {
 }
 
 namespace {
-
-// Where a vertex of the copy comes from: its slot in the list of source geometries and
-// its index in that geometry's current level.
-struct VertexSource {
-    unsigned int source;
-    unsigned int vertex;
-};
 
 // A set of directed edges (start, end) of one mesh, in a flat hash table sized once for
 // the edges it will hold.
@@ -85,24 +79,49 @@ private:
     std::vector<uint64_t> m_keys;
 };
 
-// Whether two of the face's corners name the same vertex.
-bool hasRepeatedCorner(const unsigned int* corners, unsigned int sides) {
-    for (unsigned int i = 0; i + 1 < sides; ++i)
-        for (unsigned int j = i + 1; j < sides; ++j)
-            if (corners[i] == corners[j]) return true;
-    return false;
+// The distinct vertices among the face's corners, in the order they first appear; returns
+// their number.
+unsigned int distinctCorners(const unsigned int* corners, unsigned int sides, unsigned int* distinct) {
+    unsigned int count = 0;
+    for (unsigned int c = 0; c < sides; ++c)
+        if (std::find(distinct, distinct + count, corners[c]) == distinct + count) distinct[count++] = corners[c];
+    return count;
+}
+
+// Whether the points all lie on one line (or in one place), as their coordinates stand. The
+// cross products are taken in double precision, where points out of line give zero only if
+// the area between them is far below what float coordinates can show. A point that is not
+// a finite number lies on no line, so that its face is kept and refused as invalid.
+bool onOneLine(const Vector* points, unsigned int count) {
+    for (unsigned int i = 0; i < count; ++i)
+        if (!points[i].IsFinite()) return false;
+    const Vector& origin = points[0];
+    unsigned int along = 1;
+    while (along < count && points[along] == origin) ++along;
+    if (along == count) return true;
+    const double ux = double(points[along].x) - origin.x, uy = double(points[along].y) - origin.y,
+                 uz = double(points[along].z) - origin.z;
+    for (unsigned int i = along + 1; i < count; ++i) {
+        const double vx = double(points[i].x) - origin.x, vy = double(points[i].y) - origin.y, vz = double(points[i].z) - origin.z;
+        if (!(uy * vz - uz * vy == 0.0 && uz * vx - ux * vz == 0.0 && ux * vy - uy * vx == 0.0)) return false;
+    }
+    return true;
 }
 
 // Which sides of which faces lie on an open border, one flag per side in face order.
 // Quads follow the host's adjacency; a triangle's edge from p to q is open when no face
-// of the mesh, this one included, runs from q to p.
+// of the mesh, this one included, runs from q to p. A side between two equal corners (a
+// quad holding a triangle repeats one) has no length: the host gives it no neighbour, yet
+// it is no border.
 std::vector<unsigned char> openSides(const mudbox::Mesh& mesh) {
     const unsigned int faceCount = mesh.FaceCount();
     const unsigned int sides = cornersPerFace(mesh);
     std::vector<unsigned char> open(size_t(faceCount) * sides, 0);
     if (isQuadMesh(mesh)) {
         for (unsigned int f = 0; f < faceCount; ++f)
-            for (unsigned int s = 0; s < 4; ++s) open[size_t(f) * 4 + s] = mesh.QuadAdjacency(f, s) < 0;
+            for (unsigned int s = 0; s < 4; ++s)
+                open[size_t(f) * 4 + s] =
+                    mesh.QuadAdjacency(f, s) < 0 && mesh.FaceVertexIndex(f, s) != mesh.FaceVertexIndex(f, (s + 1) % 4);
         return open;
     }
     DirectedEdgeSet edges(open.size());
@@ -146,26 +165,32 @@ mudbox::Mesh* MeshExtract::duplicateSelectedFaces() {
     const unsigned int sides = quadsSeen ? 4u : 3u;
 
     // Vertex pass: the flagged vertices of each source in turn, by ascending index, are
-    // numbered in the order taken. newIndex holds each source vertex's number, -1 while
-    // it is not taken.
-    std::vector<VertexSource> taken;
+    // numbered in the order taken, each with its world position. newIndex holds each source
+    // vertex's number, -1 while it is not taken.
+    std::vector<Vector> positions;
     std::vector<std::vector<int>> newIndex(sources.size());
+    const auto worldPosition = [&sources](unsigned int s, unsigned int vertex) {
+        const mudbox::Geometry* geometry = sources[s];
+        return geometry->Transformation()->LocalToWorld(geometry->ActiveLevel()->VertexPosition(vertex), 1.0f);
+    };
     for (unsigned int s = 0; s < sources.size(); ++s) {
         const mudbox::Mesh& level = *sources[s]->ActiveLevel();
         const unsigned int vertexCount = level.VertexCount();
         newIndex[s].assign(vertexCount, -1);
         for (unsigned int k = 0; k < vertexCount; ++k) {
             if (!level.IsVertexSelected(k)) continue;
-            newIndex[s][k] = static_cast<int>(taken.size());
-            taken.push_back(VertexSource{s, k});
+            newIndex[s][k] = static_cast<int>(positions.size());
+            positions.push_back(worldPosition(s, k));
         }
     }
 
     // Face pass: the selected faces of each source in turn, their corners renumbered, the
-    // winding kept. A face with a repeated corner bounds no area and is left out: its
-    // folded sides would leave the shell open. A corner whose vertex carries no selection
-    // flag takes that vertex as well, after all flagged ones, so that the copy refers only
-    // to vertices it holds.
+    // winding kept. A face goes by its distinct corners: fewer than three, or all on one
+    // line, bound no area and the face is left out. Three in a quad mesh are a triangle held
+    // as a quad, written in the order they first appear with the last one repeated, so that
+    // its only side without length is the last but one. A corner whose vertex carries no
+    // selection flag takes that vertex as well, after all flagged ones, so that the copy
+    // refers only to vertices it holds.
     std::vector<unsigned int> corners;
     bool valid = true;
     for (unsigned int s = 0; s < sources.size() && valid; ++s) {
@@ -179,12 +204,22 @@ mudbox::Mesh* MeshExtract::duplicateSelectedFaces() {
                 face[c] = level.FaceVertexIndex(f, c);
                 valid = valid && face[c] < vertexCount;
             }
-            if (!valid || hasRepeatedCorner(face, sides)) continue;
+            if (!valid) continue;
+            unsigned int distinct[4];
+            const unsigned int count = distinctCorners(face, sides, distinct);
+            if (count < 3) continue;
+            Vector points[4];
+            for (unsigned int c = 0; c < count; ++c) {
+                const int index = newIndex[s][distinct[c]];
+                points[c] = index < 0 ? worldPosition(s, distinct[c]) : positions[static_cast<size_t>(index)];
+            }
+            if (onOneLine(points, count)) continue;
             for (unsigned int c = 0; c < sides; ++c) {
-                int& index = newIndex[s][face[c]];
+                const unsigned int corner = std::min(c, count - 1);
+                int& index = newIndex[s][distinct[corner]];
                 if (index < 0) {
-                    index = static_cast<int>(taken.size());
-                    taken.push_back(VertexSource{s, face[c]});
+                    index = static_cast<int>(positions.size());
+                    positions.push_back(points[corner]);
                 }
                 corners.push_back(static_cast<unsigned int>(index));
             }
@@ -194,16 +229,7 @@ mudbox::Mesh* MeshExtract::duplicateSelectedFaces() {
         showError(QStringLiteral("Please select some faces to extract."));
         return nullptr;
     }
-
-    // World positions of the taken vertices, in their new order.
-    std::vector<Vector> positions;
-    positions.reserve(taken.size());
-    for (const VertexSource& v : taken) {
-        const mudbox::Geometry* geometry = sources[v.source];
-        const Vector world = geometry->Transformation()->LocalToWorld(geometry->ActiveLevel()->VertexPosition(v.vertex), 1.0f);
-        valid = valid && world.IsFinite();
-        positions.push_back(world);
-    }
+    for (const Vector& position : positions) valid = valid && position.IsFinite();
     if (!valid) {
         showError(QStringLiteral("The selected faces have invalid vertices."));
         return nullptr;

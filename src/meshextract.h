@@ -23,15 +23,18 @@ public:
     void extractMesh();
 
     // A new mesh, in world space, of the selected faces of every geometry of the scene and
-    // of the vertices the host flags as selected; attached to no geometry. Faces with a
-    // repeated corner bound no area and are left out. Null, after a message, when there is
-    // nothing to copy or the selection mixes quads and triangles.
+    // of the vertices the host flags as selected; attached to no geometry. A face goes by
+    // its distinct corners: three in a quad mesh make a triangle held as a quad (a, b, c, c);
+    // fewer than three, or all on one line, bound no area and the face is left out. Null,
+    // after a message, when there is nothing to copy or the selection mixes quads and
+    // triangles.
     static mudbox::Mesh* duplicateSelectedFaces();
 
     // A new closed shell around the surface: the surface moved along its vertex normals
     // by the thickness (vertices 0 to V-1, faces wound as before), the surface in place
     // with every face reversed (vertices V to 2V-1), and walls joining the two along
-    // every open border. The given mesh is only read.
+    // every open border; a side between two equal corners has no length and gets no wall.
+    // The given mesh is only read.
     static mudbox::Mesh* thickenMesh(mudbox::Mesh* mesh, float thickness);
 
     Ui_MeshExtractForm* ui;

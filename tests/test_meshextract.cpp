@@ -4,9 +4,11 @@
 #include "meshextract.h"
 #include "meshutils.h"
 #include "primitives.h"
+#include "scene_checks.h"
 
 #include <QRandomGenerator>
 
+#include <algorithm>
 #include <limits>
 #include <map>
 
@@ -41,13 +43,14 @@ void expectPositions(const Mesh& mesh, const std::vector<Vector>& expected, floa
 }
 
 // Every directed edge is met by as many edges running the other way: the faces are wound
-// consistently and no border is left open.
+// consistently and no border is left open. A side between two equal corners is no edge.
 bool edgesBalanced(const Mesh& mesh) {
     std::map<std::pair<unsigned, unsigned>, int> balance;
     const unsigned sides = mesh.SideCount();
     for (unsigned f = 0; f < mesh.FaceCount(); ++f)
         for (unsigned s = 0; s < sides; ++s) {
             const unsigned a = mesh.FaceVertexIndex(f, s), b = mesh.FaceVertexIndex(f, (s + 1) % sides);
+            if (a == b) continue;
             if (a < b)
                 ++balance[{a, b}];
             else
@@ -180,11 +183,18 @@ TEST_F(MeshExtractCopy, InvalidSelectedVerticesAreRefused) {
     Geometry* square = addSelected("square", Topology::typeQuadric, {{0, 0, 0}, {1, 0, 0}, {1, nan, 0}, {0, 1, 0}}, kQuad, {0});
     Geometry* outOfRange = addSelected("broken", Topology::typeQuadric, kSquare, {0, 1, 2, 9}, {});
     outOfRange->ActiveLevel()->SetFaceSelected(0);
-    for (Geometry* bad : {square, outOfRange}) {
+    // A triangle held as a quad, two corners at one infinite point (turned so that no
+    // coordinate becomes NaN) and without their flags: found only through the face, and
+    // refused all the same.
+    const float inf = std::numeric_limits<float>::infinity();
+    Geometry* infinite = addSelected("infinite", Topology::typeQuadric, {{inf, 0, 0}, {inf, 0, 0}, {0, 1, 0}}, {0, 1, 2, 2}, {0});
+    infinite->Transformation()->SetRotation(Vector(30, 40, 50));
+    infinite->ActiveLevel()->SetVertexSelected(0, false);
+    infinite->ActiveLevel()->SetVertexSelected(1, false);
+    for (Geometry* bad : {square, outOfRange, infinite}) {
         SCOPED_TRACE(bad->Name().toStdString());
         kernel()->Interface()->ClearMessageLog();
-        scene()->RemoveGeometry(square);
-        scene()->RemoveGeometry(outOfRange);
+        for (Geometry* any : {square, outOfRange, infinite}) scene()->RemoveGeometry(any);
         scene()->AddGeometry(bad);
         const int owned = scene()->OwnedObjectCount();
         EXPECT_EQ(MeshExtract::duplicateSelectedFaces(), nullptr);
@@ -193,22 +203,51 @@ TEST_F(MeshExtractCopy, InvalidSelectedVerticesAreRefused) {
     }
 }
 
-TEST_F(MeshExtractCopy, FacesWithARepeatedCornerAreLeftOut) {
-    // Beside one sound face of the strip: faces folded onto a line or a point, and a quad
-    // collapsed to a triangle. Copied, their folded sides would leave the shell open.
+namespace {
+
+// A unit square with a roof point above its top side, and two more points in line with its
+// bottom side, all in the XY plane.
+const std::vector<Vector> kHouse = {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}, {0.5f, 1.5f, 0}, {2, 0, 0}, {3, 0, 0}};
+
+// How many distinct vertices the face's corners name.
+unsigned distinctCornerCount(const Mesh& mesh, unsigned f) {
+    std::vector<unsigned> corners;
+    for (unsigned c = 0; c < mesh.SideCount(); ++c) corners.push_back(mesh.FaceVertexIndex(f, c));
+    std::sort(corners.begin(), corners.end());
+    return static_cast<unsigned>(std::unique(corners.begin(), corners.end()) - corners.begin());
+}
+
+}  // namespace
+
+// A face goes by its distinct corners. Three of them, however a quad holds them, make a
+// triangle: its top and base copies repeat a corner and it gets walls along its three
+// real sides only, so that the shell is closed and holds area x thickness. Fewer than
+// three, or all in line, bound no area: the face is left out.
+TEST_F(MeshExtractCopy, FacesGoByTheirDistinctCorners) {
     struct Case {
         const char* name;
         Topology::FaceType type;
-        std::vector<unsigned> indices;
-        unsigned vertices;  // the flagged ones, used by a face or not
-        Faces copied;
+        std::vector<unsigned> indices;  // every face selected
+        Faces copied;                   // the flagged vertices, those of the faces, in kHouse's order
+        double area;
     } cases[] = {
-        {"quad with two equal neighbouring corners", Topology::typeQuadric, {0, 1, 4, 3, 1, 2, 5, 5}, 6, {{0, 1, 4, 3}}},
-        {"quad with two equal opposite corners", Topology::typeQuadric, {1, 2, 1, 5, 0, 1, 4, 3}, 6, {{0, 1, 4, 3}}},
-        {"quad folded to a point", Topology::typeQuadric, {2, 2, 2, 2, 0, 1, 4, 3}, 5, {{0, 1, 4, 3}}},
-        {"triangle with two equal corners", Topology::typeTriangular, {0, 1, 4, 1, 2, 1}, 4, {{0, 1, 3}}},
-        {"triangle folded to a point", Topology::typeTriangular, {5, 5, 5, 0, 1, 4}, 4, {{0, 1, 2}}},
+        {"roof as (a, b, c, c)", Topology::typeQuadric, {0, 1, 2, 3, 3, 2, 4, 4}, {{0, 1, 2, 3}, {3, 2, 4, 4}}, 1.25},
+        {"roof as (a, a, b, c)", Topology::typeQuadric, {0, 1, 2, 3, 3, 3, 2, 4}, {{0, 1, 2, 3}, {3, 2, 4, 4}}, 1.25},
+        {"roof as (a, b, b, c)", Topology::typeQuadric, {0, 1, 2, 3, 3, 2, 2, 4}, {{0, 1, 2, 3}, {3, 2, 4, 4}}, 1.25},
+        {"roof as (c, a, b, c)", Topology::typeQuadric, {0, 1, 2, 3, 4, 3, 2, 4}, {{0, 1, 2, 3}, {4, 3, 2, 2}}, 1.25},
+        // Two slits from a, no winding of its own: the corners go in the order they first appear.
+        {"roof as (a, b, a, c)", Topology::typeQuadric, {0, 1, 2, 3, 3, 2, 3, 4}, {{0, 1, 2, 3}, {3, 2, 4, 4}}, 1.25},
+        {"roof as a triangle", Topology::typeTriangular, {0, 1, 2, 0, 2, 3, 3, 2, 4}, {{0, 1, 2}, {0, 2, 3}, {3, 2, 4}}, 1.25},
+        {"quad with three corners in line", Topology::typeQuadric, {0, 1, 5, 2}, {{0, 1, 3, 2}}, 1.0},
+        {"quad of two corners", Topology::typeQuadric, {0, 1, 2, 3, 1, 1, 5, 5}, {{0, 1, 2, 3}}, 1.0},
+        {"quad of three corners in line", Topology::typeQuadric, {0, 1, 2, 3, 0, 1, 5, 5}, {{0, 1, 2, 3}}, 1.0},
+        {"quad of four corners in line", Topology::typeQuadric, {0, 1, 2, 3, 0, 1, 5, 6}, {{0, 1, 2, 3}}, 1.0},
+        {"quad folded to a point", Topology::typeQuadric, {2, 2, 2, 2, 0, 1, 2, 3}, {{0, 1, 2, 3}}, 1.0},
+        {"triangle of two corners", Topology::typeTriangular, {0, 1, 2, 0, 2, 3, 1, 5, 1}, {{0, 1, 2}, {0, 2, 3}}, 1.0},
+        {"triangle folded to a point", Topology::typeTriangular, {0, 1, 2, 0, 2, 3, 2, 2, 2}, {{0, 1, 2}, {0, 2, 3}}, 1.0},
+        {"triangle in line", Topology::typeTriangular, {0, 1, 2, 0, 5, 1, 0, 2, 3}, {{0, 1, 2}, {0, 2, 3}}, 1.0},
     };
+    const float thickness = 0.1f;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         TearDown();
@@ -216,21 +255,42 @@ TEST_F(MeshExtractCopy, FacesWithARepeatedCornerAreLeftOut) {
         const unsigned faces = static_cast<unsigned>(c.indices.size() / (c.type == Topology::typeQuadric ? 4 : 3));
         std::vector<unsigned> all(faces);
         for (unsigned f = 0; f < faces; ++f) all[f] = f;
-        addSelected("strip", c.type, kStrip, c.indices, all);
+        addSelected("house", c.type, kHouse, c.indices, all);
         Mesh* copy = MeshExtract::duplicateSelectedFaces();
         ASSERT_NE(copy, nullptr);
         EXPECT_TRUE(messageTexts().isEmpty());
-        EXPECT_EQ(copy->VertexCount(), c.vertices);
         EXPECT_EQ(facesOf(*copy), c.copied);
-        Mesh* shell = MeshExtract::thickenMesh(copy, 0.5f);
-        EXPECT_EQ(shell->FaceCount(), c.type == Topology::typeQuadric ? 6u : 8u) << "two caps and their walls";
-        EXPECT_TRUE(isGeoClosed(*addGeometry("shell", shell, false)));
+
+        Mesh* shell = MeshExtract::thickenMesh(copy, thickness);
+        EXPECT_TRUE(isClosedAndConsistent(*shell));
         EXPECT_TRUE(edgesBalanced(*shell));
+        for (unsigned f = 2 * copy->FaceCount(); f < shell->FaceCount(); ++f)
+            EXPECT_EQ(distinctCornerCount(*shell, f), shell->SideCount()) << "wall " << f << " has length";
+        EXPECT_NEAR(signedVolume(*shell), c.area * thickness, 1e-5);
+        EXPECT_TRUE(crossingFaces(*shell).empty());
     }
 }
 
-TEST_F(MeshExtractCopy, SelectionOfOnlyFacesWithARepeatedCornerIsRefused) {
-    addSelected("quads", Topology::typeQuadric, kStrip, {0, 0, 4, 3, 1, 2, 1, 5, 0, 1, 4, 3}, {0, 1});
+// A closed surface of quads some of which hold triangles gives two nested surfaces and no
+// wall: the sides without length are no border.
+TEST_F(MeshExtractCopy, ClosedPyramidOfQuadsHoldingTrianglesGivesNoWalls) {
+    const std::vector<Vector> pyramid = {{0, 0, 0}, {0, 0, 2}, {2, 0, 2}, {2, 0, 0}, {1, 2, 1}};
+    // The base faces down; each side is a triangle held as a quad, the apex repeated in a
+    // different place on each.
+    const std::vector<unsigned> indices = {0, 3, 2, 1, 0, 1, 4, 4, 1, 2, 2, 4, 4, 2, 3, 4, 3, 0, 4, 0};
+    addSelected("pyramid", Topology::typeQuadric, pyramid, indices, {0, 1, 2, 3, 4});
+    Mesh* copy = MeshExtract::duplicateSelectedFaces();
+    ASSERT_NE(copy, nullptr);
+    EXPECT_EQ(copy->FaceCount(), 5u);
+    Mesh* shell = MeshExtract::thickenMesh(copy, 0.25f);
+    EXPECT_EQ(shell->FaceCount(), 10u);
+    EXPECT_TRUE(isClosedAndConsistent(*shell));
+    EXPECT_GT(signedVolume(*shell), 0.0);
+    EXPECT_TRUE(crossingFaces(*shell).empty());
+}
+
+TEST_F(MeshExtractCopy, SelectionOfOnlyFacesWithoutAreaIsRefused) {
+    addSelected("quads", Topology::typeQuadric, kStrip, {0, 0, 4, 4, 0, 1, 2, 2, 5, 5, 5, 5}, {0, 1, 2});
     addSelected("more quads", Topology::typeQuadric, kSquare, {3, 3, 3, 3}, {0});
     const int owned = scene()->OwnedObjectCount();
     EXPECT_EQ(MeshExtract::duplicateSelectedFaces(), nullptr);
@@ -239,7 +299,7 @@ TEST_F(MeshExtractCopy, SelectionOfOnlyFacesWithARepeatedCornerIsRefused) {
 
     TearDown();
     SetUp();
-    addSelected("triangles", Topology::typeTriangular, kSquare, {0, 1, 0, 2, 2, 3, 0, 1, 2}, {0, 1});
+    addSelected("triangles", Topology::typeTriangular, kStrip, {0, 1, 0, 2, 0, 1, 3, 4, 3}, {0, 1, 2});
     EXPECT_EQ(MeshExtract::duplicateSelectedFaces(), nullptr);
     EXPECT_EQ(messageTexts(), QStringList{"Please select some faces to extract."});
 }

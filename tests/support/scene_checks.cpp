@@ -38,8 +38,10 @@ bool isClosedAndConsistent(const mudbox::Mesh& mesh) {
     std::map<std::pair<unsigned int, unsigned int>, int> edges;
     const unsigned int sides = mesh.SideCount();
     for (unsigned int f = 0; f < mesh.FaceCount(); ++f)
-        for (unsigned int c = 0; c < sides; ++c)
-            if (++edges[{mesh.FaceVertexIndex(f, c), mesh.FaceVertexIndex(f, (c + 1) % sides)}] > 1) return false;
+        for (unsigned int c = 0; c < sides; ++c) {
+            const unsigned int a = mesh.FaceVertexIndex(f, c), b = mesh.FaceVertexIndex(f, (c + 1) % sides);
+            if (a != b && ++edges[{a, b}] > 1) return false;
+        }
     for (const auto& edge : edges)
         if (edges.find({edge.first.second, edge.first.first}) == edges.end()) return false;
     return true;

@@ -19,7 +19,8 @@ double signedVolume(const mudbox::Mesh& mesh);
 double worldSignedVolume(const mudbox::Geometry& geometry);
 
 // Every directed edge of the mesh occurs once and has its reverse: the surface is closed
-// and all its faces are wound the same way.
+// and all its faces are wound the same way. A side between two equal corners (a quad
+// holding a triangle repeats one) is no edge.
 bool isClosedAndConsistent(const mudbox::Mesh& mesh);
 
 // Every vertex position is a finite number.
