@@ -400,13 +400,18 @@ void CurveSweep::sweepCurve() {
             addQuad(faces, j, e + j, e + j1, j1);
         }
     } else {
+        // Each cap steps by its ring's own radius over the divisions: the length of the
+        // ring's first vector, the radius times the sampled normal, which is shorter than
+        // the radius where "Even" blends two normals. A step of the radius alone would carry
+        // such a ring past the centre and fold the cap through itself.
         const SweepPoint& first = samples[0];
         const SweepPoint& last = samples[n - 1];
+        const float divisions = static_cast<float>(capDivisions);
         const bool capped =
             addCap(vertices, faces, 0, first.position + first.normal * surfaceOffset,
-                   first.radius / static_cast<float>(capDivisions), sides, capDivisions, false) &&
+                   (first.normal * first.radius).Length() / divisions, sides, capDivisions, false) &&
             addCap(vertices, faces, static_cast<int>((n - 1) * s), last.position + last.normal * surfaceOffset,
-                   last.radius / static_cast<float>(capDivisions), sides, capDivisions, true);
+                   (last.normal * last.radius).Length() / divisions, sides, capDivisions, true);
         if (!capped) {
             showError(noMemory);
             return;

@@ -390,6 +390,40 @@ TEST_F(SweepTest, EveryOpenTubeIsClosedAndFacesOutward) {
     }
 }
 
+// Between two curve points "Even" blends their normals, which shortens them, and a ring's
+// radius is the radius times its sample's normal. Each cap's shrinking passes step by that
+// ring's own radius over the divisions, so they end short of the centre, evenly spaced, and
+// the cap never folds through itself. The curve runs over a sphere of radius 5 from its top
+// to its equator: the first sample's normal, straightened across the chord, is 0.71 long.
+TEST_F(SweepTest, CapsOfRingsWithShortNormalsShrinkEvenlyWithoutCrossing) {
+    meshCurve({Vector(0, 5, 0), Vector(5, 0, 0)}, {Vector(0, 1, 0), Vector(1, 0, 0)});
+    type("dspin_radius", QStringLiteral("0.5"));
+    for (const char* divisions : {"2", "5", "100"}) {
+        type("spin_cap_divisions", QString::fromLatin1(divisions));
+        const Mesh* mesh = sweptMesh();
+        ASSERT_NE(mesh, nullptr) << divisions;
+        const unsigned d = QString::fromLatin1(divisions).toUInt();
+        ASSERT_EQ(mesh->VertexCount(), 4 * 8 + 2 * (d - 1) * 8 + 2) << "four samples";
+        expectSoundTube(*mesh, divisions);
+        const auto crossing = crossingFaces(*mesh);
+        EXPECT_TRUE(crossing.empty()) << divisions << " divisions: " << crossing.size() << " pairs of crossing faces";
+        // The start cap's rings follow the four tube rings, then its centre; the end cap's
+        // rings follow, then the end cap's centre.
+        const std::pair<unsigned, unsigned> caps[] = {{0, 32}, {24, 32 + (d - 1) * 8 + 1}};
+        for (const auto& cap : caps) {
+            const unsigned centre = cap.second + (d - 1) * 8;
+            const Vector c = mesh->VertexPosition(centre);
+            const float radius = distance(mesh->VertexPosition(cap.first), c);
+            unsigned misplaced = 0;
+            for (unsigned pass = 1; pass < d; ++pass)
+                for (unsigned e = 0; e < 8; ++e)
+                    misplaced += std::fabs(distance(mesh->VertexPosition(cap.second + (pass - 1) * 8 + e), c) -
+                                           radius * (d - pass) / d) > 1e-4f;
+            EXPECT_EQ(misplaced, 0u) << divisions << " divisions, cap of the ring from vertex " << cap.first;
+        }
+    }
+}
+
 // A curve that runs back along itself can put two samples in one place; each ring still
 // turns about a real direction and stays round.
 TEST_F(SweepTest, ACurveFoldingBackOnItselfKeepsEveryRingRound) {
