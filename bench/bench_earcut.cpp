@@ -1,7 +1,8 @@
 // Timing of the outline triangulator (src/earcut.h) on large outlines:
 // a noisy circle (many short edges, nearly convex), a thick spiral (deeply
-// concave, long thin band), a random star (corners reflex at random) and a
-// comb (long thin teeth side by side), at 1k, 10k and 100k points.
+// concave, long thin band), a random star (corners reflex at random), a comb
+// (long thin teeth side by side) and a zigzag (pointed teeth side by side),
+// at 1k, 10k and 100k points.
 
 #include "earcut.h"
 #include "../tests/support/outlines.h"
@@ -18,6 +19,7 @@ using mapbox::Ring;
 using sample_outlines::comb;
 using sample_outlines::noisyCircle;
 using sample_outlines::randomStar;
+using sample_outlines::zigzag;
 
 // A band 5 wide wound 10 times round the origin with a pitch of 10; n points
 // in total, half on the outer edge and half on the inner one.
@@ -59,6 +61,13 @@ BENCHMARK(triangulate<randomStar>)
 
 BENCHMARK(triangulate<comb>)
     ->Name("Comb")
+    ->Arg(1000)
+    ->Arg(10000)
+    ->Arg(100000)
+    ->Unit(benchmark::kMillisecond);
+
+BENCHMARK(triangulate<zigzag>)
+    ->Name("Zigzag")
     ->Arg(1000)
     ->Arg(10000)
     ->Arg(100000)

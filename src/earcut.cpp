@@ -7,7 +7,9 @@
 // counter-clockwise (y-up). We repeatedly look for an "ear": a convex vertex
 // whose triangle with its two neighbours contains no other reflex vertex of
 // the ring. Each ear is emitted as a triangle and its tip unlinked, until
-// only two vertices remain.
+// only two vertices remain. A cut that leaves a neighbour flat (on a straight
+// line between its own neighbours) or on top of the next vertex drops it at
+// once, so the ring never keeps the straight runs that clipping makes.
 //
 // Large rings also keep their vertices in an array sorted along a z-order
 // (Morton) curve over a 32768 x 32768 grid. The "is any vertex inside this
@@ -21,7 +23,8 @@
 // eight), we turn it round and start again. Otherwise we escalate; a job's
 // `pass` says how far it has got:
 //   pass 0: plain ear clipping;
-//   pass 1: clipping again after dropping repeated and collinear vertices;
+//   pass 1: clipping again after dropping repeated and collinear vertices
+//           (those of the input, and any that no cut was next to);
 //   pass 2: clipping again after cutting off small local self-intersections
 //           (an edge crossing the edge after next);
 //   stuck in pass 2: drop any spikes and repeats the clipping left behind
@@ -295,6 +298,7 @@ private:
     bool isEar(const Node* ear) const;
     bool isEarHashed(const Node* ear) const;
     Node* filterPoints(Node* start, Node* end = nullptr);
+    Node* dropFlatAfterCut(Node* prev, std::size_t& dropped);
     Node* cureLocalIntersections(Node* start);
     void splitAndQueue(Node* start);
     Node* splitRing(Node* a, Node* b);
@@ -417,8 +421,9 @@ void Triangulator::setUpHashing(const Ring& ring) {
 // escalate() when a full lap finds none.
 //
 // Candidates are tested first in, first out. A lap queues every vertex of
-// the ring; clipping an ear re-queues its two neighbours at the back, as
-// theirs is the ear status that changes. Sending them to the back rather
+// the ring; clipping an ear re-queues the two vertices that meet at the cut
+// (once any it left flat are dropped) at the back, as theirs is the ear
+// status that changes. Sending them to the back rather
 // than testing them at once spreads the triangles out instead of fanning
 // slivers round one vertex, and following the neighbours keeps the work
 // local: a long band is zipped up from its end without walking the whole
@@ -457,15 +462,16 @@ void Triangulator::clipEars(const Job& job) {
 
         if (hashed ? isEarHashed(ear) : isEar(ear)) {
             Node* prev = ear->prev;
-            Node* next = ear->next;
-            emit(prev, ear, next);
+            emit(prev, ear, ear->next);
             unlink(ear);
+            std::size_t dropped = 1;
+            prev = dropFlatAfterCut(prev, dropped);
             enqueue(prev);
-            enqueue(next);
-            live = next;
+            enqueue(prev->next);
+            live = prev;
             clippedSinceLap = true;
             clippedAny = true;
-            if (hashed && ++zIndexDead_ * 2 > zIndex_.size()) dropRemovedFromIndex();
+            if (hashed && (zIndexDead_ += dropped) * 2 > zIndex_.size()) dropRemovedFromIndex();
         }
     }
 }
@@ -609,6 +615,40 @@ Node* Triangulator::filterPoints(Node* start, Node* end) {
         }
     } while (again || p != end);
     return end;
+}
+
+// Drops the vertices that cutting an ear left flat or repeated, as
+// filterPoints would, but only where the ring changed: `prev` and prev->next
+// have just become neighbours, so only their corners are new, and each drop
+// in turn changes only the corners of the two vertices it joins. The cost is
+// in proportion to what is dropped.
+//
+// This keeps combs and zigzags fast: once their teeth are clipped, the feet
+// lie in one straight line along the back. Left in the ring, they are cut
+// away one long thin ear at a time, fanning from the ends of the back, and
+// the test of each such ear scans the whole strip: the time grows with the
+// square of the number of teeth.
+//
+// Adds the number of vertices dropped to `dropped`. Returns the vertex before
+// the cut that is still in the ring (`prev` or one before it).
+Node* Triangulator::dropFlatAfterCut(Node* prev, std::size_t& dropped) {
+    auto flat = [](const Node* p) {
+        return samePosition(p, p->next) || orient(p->prev, p, p->next) == 0;
+    };
+    Node* p = prev;
+    while (p->next != p->prev) {
+        if (flat(p->next)) {
+            unlink(p->next);
+        } else if (flat(p)) {
+            p = p->prev;
+            unlink(p->next);
+        } else {
+            break;
+        }
+        ++filtered_;
+        ++dropped;
+    }
+    return p;
 }
 
 // Where edge a-p crosses edge q-b (with q = p->next, b = q->next), the

@@ -32,7 +32,10 @@ using Polygon = std::vector<Ring>;    // ring 0 is the outline
 //  * Simple outlines, including ones with collinear runs, repeated points or
 //    a closing point equal to the first, are covered exactly: the triangles
 //    do not overlap and their areas add up to the outline's area. Collinear
-//    and repeated points may be left out of the triangles.
+//    and repeated points may be left out of the triangles, and a point that
+//    clipping leaves on a straight line may be dropped after serving as a
+//    corner, so it can lie inside another triangle's edge: the triangles need
+//    not meet edge to edge.
 //  * Self-intersecting outlines (figure eight, bow-tie) produce a best-effort
 //    result that may overlap or leave gaps, but the call always returns, and
 //    every index is within ring 0. The effort spent untangling is bounded in
@@ -43,12 +46,14 @@ using Polygon = std::vector<Ring>;    // ring 0 is the outline
 //    infinite.
 //
 // Cost: rings above 80 points keep a z-order index, so an ear test looks only
-// at the vertices inside the ear's bounding box. That bounds each test, not
-// the whole: where clipping leaves long thin ears whose boxes hold much of the
-// ring (combs, random star-shaped rings) the time grows about quadratically
-// with the ring's size, and smooth outlines too grow faster than linearly.
-// bench/bench_earcut.cpp times four kinds of outline of 1k, 10k and 100k
-// points.
+// at the vertices inside the ear's bounding box, and each cut drops the
+// vertices it leaves on a straight line, so teeth side by side (combs,
+// zigzags) are clipped one after another in close to linear time. That
+// bounds each test, not the whole: where the ring leaves long thin ears whose
+// boxes hold much of it (random star-shaped rings) the time grows about
+// quadratically with the ring's size, and smooth outlines too grow faster
+// than linearly. bench/bench_earcut.cpp times five kinds of outline of 1k,
+// 10k and 100k points.
 //
 // Only N = uint32_t is instantiated (in earcut.cpp).
 template <typename N = uint32_t>

@@ -208,6 +208,12 @@ std::vector<Outline> outlines() {
         // A zero-width slit into a square: out to (2,2) and back the same way.
         {"Slit", {{0, 0}, {4, 0}, {4, 4}, {2, 4}, {2, 2}, {2, 4}, {0, 4}}, Expect::Cover},
         {"NoisyCircle10k", noisyCircle(10000), Expect::Cover},
+        // Teeth whose feet end up in one straight line once their tips are
+        // clipped: small enough for the overlap check, and at benchmark size.
+        {"PointedTeeth", sample_outlines::zigzag(302), Expect::Cover},
+        {"PointedTeethCw", reversed(sample_outlines::zigzag(302)), Expect::Cover},
+        {"Comb10k", sample_outlines::comb(10000), Expect::Cover},
+        {"PointedTeeth10k", sample_outlines::zigzag(10000), Expect::Cover},
         {"FigureEight", figureEight(40), Expect::Sane},
         {"BowTie", {{0, 0}, {4, 4}, {4, 0}, {0, 4}}, Expect::Sane},
         {"ClosedBowTieWithRepeats", {{0, 0}, {4, 4}, {4, 4}, {4, 0}, {0, 4}, {0, 0}},

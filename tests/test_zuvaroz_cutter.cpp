@@ -76,8 +76,10 @@ TEST_F(ZuvaRozCutterTest, TriangulationKeepsEveryPointAndIndexesItsTriangles) {
     ASSERT_EQ(t.points.ItemCount(), 6u);
     for (unsigned int i = 0; i < 6; ++i) EXPECT_EQ(t.points[i], outline[int(i)]) << i;
 
-    // A concave hexagon with a repeated point: at least three triangles covering area 0.75.
-    ASSERT_GE(t.triangles.ItemCount(), 3u);
+    // A concave hexagon with a repeated point: counter-clockwise triangles covering area 0.75.
+    // The notch's corner lies on the line from (0, 0) to (1, 1), so once the triangle at (0, 1)
+    // is cut the rest may be one triangle with that corner on its edge.
+    ASSERT_GE(t.triangles.ItemCount(), 2u);
     double area = 0.0;
     for (const FaceCornerInfo& f : t.triangles) {
         for (int c = 0; c < 3; ++c) {
@@ -88,7 +90,9 @@ TEST_F(ZuvaRozCutterTest, TriangulationKeepsEveryPointAndIndexesItsTriangles) {
         const Vector& a = t.points[unsigned(f.corner[0])];
         const Vector& b = t.points[unsigned(f.corner[1])];
         const Vector& c = t.points[unsigned(f.corner[2])];
-        area += 0.5 * std::fabs(double(b.x - a.x) * (c.y - a.y) - double(b.y - a.y) * (c.x - a.x));
+        const double twice = double(b.x - a.x) * (c.y - a.y) - double(b.y - a.y) * (c.x - a.x);
+        EXPECT_GT(twice, 0.0);
+        area += 0.5 * twice;
     }
     EXPECT_NEAR(area, 0.75, 1e-9);
 

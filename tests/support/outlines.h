@@ -1,7 +1,8 @@
 // Large outlines for the outline triangulator (src/earcut.h), shared by its tests and its
 // benchmark: a noisy circle (many short edges, nearly convex), a thick spiral (deeply
-// concave, a long thin band), a random star (every corner may be deeply reflex) and a comb
-// (long thin teeth side by side). Header-only, so the benchmark needs no test library.
+// concave, a long thin band), a random star (every corner may be deeply reflex), a comb
+// (long thin teeth side by side) and a zigzag (pointed teeth side by side). Header-only, so
+// the benchmark needs no test library.
 #pragma once
 
 #include "earcut.h"
@@ -79,6 +80,23 @@ inline mapbox::Ring comb(int64_t n) {
         ring.push_back({x + 1, 100});
         ring.push_back({x, 100});
         ring.push_back({x, 0});
+    }
+    return ring;
+}
+
+// A zigzag of n points (rounded down to 3 per tooth, plus 2): pointed teeth 1 wide at the
+// base and 100 tall, 2 apart, standing on a back 1 deep.
+inline mapbox::Ring zigzag(int64_t n) {
+    const int64_t teeth = std::max<int64_t>(1, (n - 2) / 3);
+    mapbox::Ring ring;
+    ring.reserve(static_cast<std::size_t>(3 * teeth + 2));
+    ring.push_back({0, -1});
+    ring.push_back({3.0 * teeth, -1});
+    for (int64_t i = teeth; i-- > 0;) {
+        const double x = 3.0 * i;
+        ring.push_back({x + 2, 0});
+        ring.push_back({x + 1.5, 100});
+        ring.push_back({x + 1, 0});
     }
     return ring;
 }
