@@ -350,7 +350,11 @@ std::vector<uint32_t> Triangulator::run(const Ring& ring) {
     if (start->next == start->prev) return {};  // fewer than three usable points
 
     setUpHashing(ring);
+    // Growing these as we go costs more than the clipping itself on smooth
+    // outlines: a lap queues every vertex and each cut two more.
     triangles_.reserve(3 * (ring.size() - 2));
+    queue_.reserve(3 * ring.size());
+    if (invSize_ > 0) zIndex_.reserve(ring.size());
     splitBudget_ = kSplitStepsMin + kSplitStepsPerPoint * ring.size();
 
     jobs_.push_back({start, 0, true});
