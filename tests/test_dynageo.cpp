@@ -69,6 +69,7 @@ TEST_F(DynaGeoTest, UndoingAReplacingBooleanRestoresBothSources) {
     Geometry* a = addOffCentreCube(QStringLiteral("A"), Vector(0.0f, 0.0f, 0.0f));
     Geometry* b = addOffCentreCube(QStringLiteral("B"), Vector(2.0f, 1.0f, -1.0f));
     const std::vector<Vector> beforeA = hostapp::worldPositions(*a), beforeB = hostapp::worldPositions(*b);
+    scene()->SetActiveGeometry(a);  // as the user left it; undo gives it back
     pick(a, b);
     click("btn_bool_union");
     Geometry* result = scene()->ActiveGeometry();
@@ -94,6 +95,7 @@ TEST_F(DynaGeoTest, KeepingTheSourcesHidesAndLocksThemThroughUndoAndRedo) {
     Geometry* b = addOffCentreCube(QStringLiteral("B"), Vector(2.0f, 1.0f, -1.0f));
     const Vector positionA = a->Transformation()->Position(), positionB = b->Transformation()->Position();
     setReplace(false);
+    scene()->SetActiveGeometry(a);  // as the user left it; undo gives it back
     pick(a, b);
     click("btn_bool_intersection");
     Geometry* result = scene()->ActiveGeometry();
@@ -220,6 +222,7 @@ TEST_F(DynaGeoSourceStateTest, UndoRestoresHowEachSourceWasShownAndLocked) {
             const std::string name = action;
             if (name == "VuviVodu") {
                 b = addCube(QStringLiteral("B"), Vector(4, 3, 2), other);
+                scene()->SetActiveGeometry(a);  // as the user left it; undo gives it back
                 pick(a, b);
                 click("btn_bool_union");
             } else {

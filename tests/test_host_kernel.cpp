@@ -67,6 +67,49 @@ public:
     int executions = 0;
 };
 
+// An operation like a remesh that replaces its sources: takes the sources out of the scene,
+// appends the result and makes it active; reverting takes the result out and appends the
+// sources again, making the first one active.
+class ReplaceOp : public Operation {
+public:
+    const ClassDesc* RuntimeClass() const override { return &s_cMyClass; }
+    static Node* CreateInstances(unsigned int) {
+        auto* op = new ReplaceOp;
+        op->Initialize();
+        return op;
+    }
+    bool ExecuteAndInvert() override {
+        Scene* scene = Kernel()->Scene();
+        if (!applied) {
+            for (Geometry* g : sources) scene->RemoveGeometry(g);
+            scene->AddGeometry(result, 0);
+            scene->SetActiveGeometry(result);
+        } else {
+            scene->RemoveGeometry(result);
+            for (Geometry* g : sources) scene->AddGeometry(g, 0);
+            scene->SetActiveGeometry(sources.front());
+        }
+        applied = !applied;
+        return true;
+    }
+    void Serialize(Stream& s) override {
+        for (Geometry*& g : sources) {
+            if (s.IsStoring()) s.WriteNodeReference(g);
+            else g = node_cast<Geometry>(s.ReadNodeReference());
+        }
+        if (s.IsStoring()) s.WriteNodeReference(result);
+        else result = node_cast<Geometry>(s.ReadNodeReference());
+        if (s.IsStoring()) s.Write(&applied, 1);
+        else s.Read(&applied, 1);
+    }
+    std::vector<Geometry*> sources{nullptr, nullptr};
+    Geometry* result = nullptr;
+    bool applied = false;
+    static ClassDesc s_cMyClass;
+};
+ClassDesc ReplaceOp::s_cMyClass(Operation::StaticClass(), Operation::StaticClass(), "ReplaceOp", "ReplaceOp",
+                                &ReplaceOp::CreateInstances, 0, 0);
+
 class KernelTest : public HostTest {
 protected:
     void SetUp() override {
@@ -138,6 +181,51 @@ TEST_F(KernelTest, ANewOperationClearsTheRedoHistory) {
     EXPECT_EQ(kernel()->RedoCount(), 0);
     EXPECT_EQ(kernel()->UndoCount(), 2);
     EXPECT_EQ(position(), Vector(1, 0, 4));
+}
+
+// An operation puts what it removed back at the end of the list and leaves its own choice of
+// active object: undo gives back the order, the active object and the selection of before
+// the step, redo those of after it, however often they alternate.
+TEST_F(KernelTest, UndoAndRedoGiveBackTheOrderActiveObjectAndSelection) {
+    auto names = [this] {
+        QStringList list;
+        for (unsigned int i = 0; i < scene()->GeometryCount(); ++i) list << scene()->Geometry(i)->Name();
+        return list;
+    };
+    auto selectedNames = [this] {
+        QStringList list;
+        for (unsigned int i = 0; i < scene()->SelectedGeometryCount(); ++i) list << scene()->SelectedGeometry(i)->Name();
+        return list;
+    };
+    auto triangle = [this] { return makeMesh(Topology::typeTriangular, {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}}, {0, 1, 2}); };
+    Geometry* a = geometry;  // "Box", first in the list
+    Geometry* b = addGeometry("B", triangle());
+    Geometry* c = addGeometry("C", triangle());
+    Geometry* d = addGeometry("D", triangle());
+    Geometry* result = addGeometry("Result", triangle(), false);
+    scene()->SetSelectedGeometries({d, a, c});
+    scene()->SetActiveGeometry(c);
+    {
+        ReplaceOp op;
+        op.Initialize();
+        op.sources = {a, c};  // two objects removed by one step
+        op.result = result;
+        kernel()->DoOperation(&op, false, false);
+    }
+    const QStringList after{"B", "D", "Result"};
+    ASSERT_EQ(names(), after);
+    scene()->SetSelectedGeometries({b});  // a later click changes no step
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        ASSERT_TRUE(kernel()->Undo());
+        EXPECT_EQ(names(), (QStringList{"Box", "B", "C", "D"})) << "each back in its old place";
+        EXPECT_EQ(scene()->ActiveGeometry(), c);
+        EXPECT_EQ(selectedNames(), (QStringList{"D", "Box", "C"})) << "the selection of before, in its order";
+        ASSERT_TRUE(kernel()->Redo());
+        EXPECT_EQ(names(), after);
+        EXPECT_EQ(scene()->ActiveGeometry(), result);
+        EXPECT_EQ(selectedNames(), QStringList{"D"}) << "the selection the step left";
+    }
 }
 
 TEST_F(KernelTest, AnOperationWithoutFactoryRunsOnceAndIsNotKept) {

@@ -444,6 +444,7 @@ TEST_F(OperationTest, ReplacingDynaGeoPutsItsSourcesBackWhereTheyStoodOnUndo) {
     Geometry* a = object("a", Vector(5, 0, 0));
     Geometry* b = object("b", Vector(0, -2, 4));
     Geometry* result = object("a-boolean", Vector(), false);
+    scene()->SetActiveGeometry(a);  // as the user left it; undo gives it back
     {
         DynaGeo op;
         op.addToScene(result, Vector(3, 3, 3), a, b, true);

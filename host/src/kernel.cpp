@@ -116,6 +116,8 @@ Kernel::~Kernel() {
 
 void Kernel::DoOperation(Operation* op, bool, bool) {
     if (!op) return;
+    Step step;
+    step.before = m_pScene->CurrentArrangement();
     op->ExecuteAndInvert();
 
     // Keep a copy for undo and redo: a new instance of the operation's class, filled from
@@ -134,30 +136,36 @@ void Kernel::DoOperation(Operation* op, bool, bool) {
     op->Serialize(record);
     record.BeginLoading();
     copy->Serialize(record);
-    m_aUndo.push_back(std::move(copy));
+    step.op = std::move(copy);
+    step.after = m_pScene->CurrentArrangement();
+    m_aUndo.push_back(std::move(step));
 }
 
 bool Kernel::Undo() {
     if (m_aUndo.empty()) return false;
-    std::unique_ptr<Operation> op = std::move(m_aUndo.back());
+    Step step = std::move(m_aUndo.back());
     m_aUndo.pop_back();
-    op->ExecuteAndInvert();
-    m_aRedo.push_back(std::move(op));
+    step.op->ExecuteAndInvert();
+    // An operation puts back what it removed at the end of the list, and may leave another
+    // object active: the scene's arrangement of before the step is given back.
+    m_pScene->Restore(step.before);
+    m_aRedo.push_back(std::move(step));
     return true;
 }
 
 bool Kernel::Redo() {
     if (m_aRedo.empty()) return false;
-    std::unique_ptr<Operation> op = std::move(m_aRedo.back());
+    Step step = std::move(m_aRedo.back());
     m_aRedo.pop_back();
-    op->ExecuteAndInvert();
-    m_aUndo.push_back(std::move(op));
+    step.op->ExecuteAndInvert();
+    m_pScene->Restore(step.after);
+    m_aUndo.push_back(std::move(step));
     return true;
 }
 
 QStringList Kernel::UndoNames() const {
     QStringList names;
-    for (const auto& op : m_aUndo) names << (op->RuntimeClass() ? op->RuntimeClass()->Name() : QString());
+    for (const Step& step : m_aUndo) names << (step.op->RuntimeClass() ? step.op->RuntimeClass()->Name() : QString());
     return names;
 }
 

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <unordered_map>
 
 namespace mudbox {
 
@@ -161,6 +162,40 @@ void Scene::SelectGeometry(class Geometry* g, bool selected) {
     } else if (it == m_aSelected.end() && Contains(g)) {
         m_aSelected.push_back(g);
     }
+}
+
+Scene::Arrangement Scene::CurrentArrangement() const {
+    Arrangement a;
+    a.order.reserve(m_aGeometries.size());
+    for (const class Geometry* g : m_aGeometries) a.order.push_back(g->ID());
+    for (const class Geometry* g : m_aSelected) a.selected.push_back(g->ID());
+    a.active = m_pActive ? m_pActive->ID() : 0;
+    return a;
+}
+
+void Scene::Restore(const Arrangement& arrangement) {
+    std::unordered_map<int, size_t> rank;
+    for (size_t i = 0; i < arrangement.order.size(); ++i) rank.emplace(arrangement.order[i], i);
+    // The places the arrangement's objects hold now, refilled with them in its order.
+    std::vector<size_t> places;
+    std::vector<class Geometry*> listed;
+    for (size_t i = 0; i < m_aGeometries.size(); ++i) {
+        if (!rank.count(m_aGeometries[i]->ID())) continue;
+        places.push_back(i);
+        listed.push_back(m_aGeometries[i]);
+    }
+    std::sort(listed.begin(), listed.end(),
+              [&rank](const class Geometry* a, const class Geometry* b) { return rank[a->ID()] < rank[b->ID()]; });
+    for (size_t k = 0; k < places.size(); ++k) m_aGeometries[places[k]] = listed[k];
+
+    const auto resolve = [this](int id) {
+        class Geometry* g = node_cast<class Geometry>(Node::ByID(id));
+        return g && Contains(g) ? g : nullptr;
+    };
+    m_pActive = resolve(arrangement.active);
+    std::vector<class Geometry*> selection;
+    for (int id : arrangement.selected) selection.push_back(resolve(id));
+    SetSelectedGeometries(selection);
 }
 
 void Scene::SetSelectedCurves(const std::vector<MudboxCurve*>& curves) {

@@ -114,6 +114,8 @@ public:
     // accepted for the host's interface.
     void DoOperation(Operation* op, bool flag1 = false, bool flag2 = false);
     // Reverts the last operation / re-applies the last reverted one; false when there is none.
+    // Each then gives the scene back its object order, active object and selection as they
+    // were before the operation (undo) or after it (redo).
     bool Undo();
     bool Redo();
     int UndoCount() const { return static_cast<int>(m_aUndo.size()); }
@@ -126,7 +128,12 @@ private:
     std::unique_ptr<class Interface> m_pInterface;
     std::unique_ptr<class ViewPort> m_pViewPort;
     std::unique_ptr<class Scene> m_pScene;
-    std::vector<std::unique_ptr<Operation>> m_aUndo, m_aRedo;
+    // A kept operation with the scene's arrangement before and after it.
+    struct Step {
+        std::unique_ptr<Operation> op;
+        Scene::Arrangement before, after;
+    };
+    std::vector<Step> m_aUndo, m_aRedo;
 };
 
 }  // namespace mudbox

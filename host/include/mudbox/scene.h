@@ -156,6 +156,18 @@ public:
     // out of range); nothing when it is listed already or was not made by this scene.
     void AddCurve(MudboxCurve* curve, int index = -1);
 
+    // The order of the objects, the active object and the selection, by node ID: what the
+    // kernel gives back around an undone or redone operation.
+    struct Arrangement {
+        std::vector<int> order, selected;
+        int active = 0;
+    };
+    Arrangement CurrentArrangement() const;
+    // The objects of the arrangement that are in the scene take its order among the places
+    // they hold (any other object keeps its place); the active object and the selection
+    // become the arrangement's, less those not in the scene.
+    void Restore(const Arrangement& arrangement);
+
     Camera* ActiveCamera() const { return m_pCamera; }
 
     // Everything the scene owns (meshes, geometries, curves), in or out of the scene.
