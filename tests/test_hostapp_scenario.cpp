@@ -3,6 +3,7 @@
 // pictures it writes. A small test window and a test operation stand in for the plug-in.
 
 #include "host_fixture.h"
+#include "hostwindow.h"
 #include "primitives.h"
 #include "render.h"
 #include "scenario.h"
@@ -10,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QCoreApplication>
@@ -25,6 +27,7 @@
 #include <QSlider>
 #include <QSpinBox>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QVBoxLayout>
 
 namespace {
@@ -298,6 +301,54 @@ TEST_F(Scenario, MessagesAreThoseSinceTheLastMessageExpectation) {
         {"expect": {"messages": []}}]})";
     ASSERT_EQ(run(json), hostapp::ScenarioRunner::Passed) << error.toStdString();
     EXPECT_EQ(g_goClicks, 2) << "a disabled button ignores the click";
+}
+
+// In the main window a message the plug-in shows is logged as in a run without it, never
+// left waiting in a message box for a click: the run goes on and "messages" sees it. An
+// "import" step imports as File > Import does, and fails on a refused file with its message.
+TEST_F(Scenario, InTheMainWindowMessagesAreLoggedAndTheRunGoesOn) {
+    hostapp::HostWindow window;
+    window.show();
+    bool waited = false;
+    QTimer guard;  // closes a box that would wait for a click forever
+    guard.setSingleShot(true);
+    QObject::connect(&guard, &QTimer::timeout, [&waited] {
+        if (QWidget* box = QApplication::activeModalWidget()) {
+            waited = true;
+            box->close();
+        }
+        QTimer::singleShot(100, [] { if (QWidget* box = QApplication::activeModalWidget()) box->close(); });
+    });
+    guard.start(3000);
+    {
+        QFile file(base.filePath(QStringLiteral("part.obj")));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("v 0 0 0\nv 1 0 0\nv 0 1 0\nv 0 0 1\nf 1 3 2\nf 1 2 4\nf 1 4 3\nf 2 3 4\n");
+        QFile bad(base.filePath(QStringLiteral("bad.obj")));
+        ASSERT_TRUE(bad.open(QIODevice::WriteOnly));
+        bad.write("v 0 0 0\nf 1 2 3\n");
+    }
+    hostapp::ScenarioRunner runner(out.path());
+    runner.setWindow(&window);
+    const QByteArray json = R"({"steps": [
+        {"menu": "Test/Tool"},
+        {"click": "btn_go"},
+        {"click": "btn_go"},
+        {"expect": {"messages": ["Go was pressed.", "Go was pressed."]}},
+        {"import": {"file": "part.obj"}},
+        {"import": {"file": "part.obj"}},
+        {"expect": {"objects": ["part", "part2"], "active": "part2", "selected": ["part2"], "undo": 2}},
+        {"undo": 1},
+        {"expect": {"objects": ["part"], "active": "part", "redo": 1}},
+        {"import": {"file": "bad.obj"}}]})";
+    EXPECT_EQ(runner.run(json, base.path()), hostapp::ScenarioRunner::Malformed);
+    guard.stop();
+    EXPECT_FALSE(waited) << "a message box waited for a click";
+    EXPECT_EQ(g_goClicks, 2);
+    EXPECT_TRUE(runner.errorString().startsWith(QLatin1String("step 10 (import): Cannot import "))) << runner.errorString().toStdString();
+    EXPECT_TRUE(runner.errorString().contains(QLatin1String("bad.obj"))) << runner.errorString().toStdString();
+    EXPECT_EQ(scene()->GeometryCount(), 1u) << "a refused file adds nothing";
+    EXPECT_EQ(kernel()->UndoCount(), 1);
 }
 
 TEST_F(Scenario, DrivesWindowWidgetsAsAUser) {

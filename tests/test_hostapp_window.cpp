@@ -2,8 +2,10 @@
 
 #include "host_fixture.h"
 #include "hostwindow.h"
+#include "picking.h"
 #include "pluginloader.h"
 #include "primitives.h"
+#include "sceneedits.h"
 
 #include <gtest/gtest.h>
 
@@ -16,12 +18,17 @@
 #include <QMenu>
 #include <QLabel>
 #include <QMenuBar>
+#include <QMouseEvent>
+#include <QStatusBar>
+#include <QStyle>
+#include <QStyleOptionViewItem>
 #include <QPushButton>
 #include <QToolBar>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QTreeWidget>
+#include <QTextStream>
 
 #include <functional>
 #include <cmath>
@@ -59,6 +66,58 @@ protected:
     void TearDown() override {
         window.reset();
         HostTest::TearDown();
+    }
+    // Shows the window with its viewport at a fixed size, as a scenario's "viewport" does.
+    void showWithViewport(const QSize& size) {
+        window->viewport()->setFixedSize(size);
+        window->show();
+        window->adjustSize();
+        QCoreApplication::processEvents();
+        ASSERT_EQ(window->viewport()->size(), size);
+    }
+    // A left-button drag through the points between, as a hand makes it.
+    void drag(const QPoint& from, const QPoint& to) {
+        QWidget* v = window->viewport();
+        auto send = [v](QEvent::Type type, const QPoint& pos, Qt::MouseButton button, Qt::MouseButtons buttons) {
+            QMouseEvent event(type, pos, v->mapToGlobal(pos), button, buttons, Qt::NoModifier);
+            QApplication::sendEvent(v, &event);
+        };
+        send(QEvent::MouseButtonPress, from, Qt::LeftButton, Qt::LeftButton);
+        for (int i = 1; i <= 8; ++i) send(QEvent::MouseMove, from + (to - from) * i / 8, Qt::NoButton, Qt::LeftButton);
+        send(QEvent::MouseButtonRelease, to, Qt::LeftButton, Qt::NoButton);
+    }
+    // The object under the middle of the pixel, and the point of it hit there.
+    bool pickAt(const QPoint& pixel, hostapp::Hit* hit) {
+        const mudbox::Camera& camera = *scene()->ActiveCamera();
+        const QPointF view = hostapp::viewPoint(QPointF(pixel) + QPointF(0.5, 0.5), window->viewport()->size());
+        return hostapp::pick(*scene(), hostapp::viewRay(camera, view), hit);
+    }
+    // Where the viewport shows a world point, in pixels.
+    QPointF pixelOf(const Vector& world) {
+        const mudbox::Camera& camera = *scene()->ActiveCamera();
+        const Vector s = camera.WorldToScreen(world);
+        return hostapp::pixelPoint(QPointF(s.x * camera.AspectRatio(), s.y), window->viewport()->size());
+    }
+    // A user's click on the check box of a cell of the object list.
+    void clickCheckBox(int row, int column) {
+        QTreeWidget* list = window->objectList();
+        const QModelIndex index = list->model()->index(row, column);
+        QStyleOptionViewItem option;
+        option.initFrom(list->viewport());
+        option.rect = list->visualRect(index);
+        option.features |= QStyleOptionViewItem::HasCheckIndicator;
+        const QPoint at = list->style()->subElementRect(QStyle::SE_ItemViewItemCheckIndicator, &option, list).center();
+        for (QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
+            QMouseEvent event(type, at, list->viewport()->mapToGlobal(at), Qt::LeftButton,
+                              type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton, Qt::NoModifier);
+            QApplication::sendEvent(list->viewport(), &event);
+        }
+        QCoreApplication::processEvents();
+    }
+    QStringList objectNames() {
+        QStringList names;
+        for (unsigned int i = 0; i < scene()->GeometryCount(); ++i) names << scene()->Geometry(i)->Name();
+        return names;
     }
     std::unique_ptr<hostapp::HostWindow> window;
 };
@@ -199,7 +258,7 @@ TEST_F(HostWindowTest, ModesShowInMenuToolbarAndStatusBar) {
     auto* toolbar = window->findChild<QToolBar*>(QStringLiteral("toolBar"));
     ASSERT_NE(toolbar, nullptr);
     EXPECT_EQ(texts(toolbar->actions()),
-              (QStringList{"Orbit", "Select Objects", "Select Faces", "Draw Mesh Curve", "Draw View Curve"}));
+              (QStringList{"Orbit", "Select Objects", "Select Faces", "Draw Mesh Curve", "Draw View Curve", "Move Objects"}));
     for (QAction* a : toolbar->actions()) EXPECT_EQ(a->isChecked(), a->text() == QLatin1String("Select Faces"));
     toolbar->actions()[4]->trigger();
     EXPECT_EQ(window->viewport()->mode(), hostapp::Viewport::DrawViewCurve);
@@ -223,6 +282,197 @@ TEST_F(HostWindowTest, CreateNamesEachObjectAfterItsKindAndFirstViewIsFromAboveA
     EXPECT_GT(std::fabs(camera->ViewAxis().x), 0.3f) << "from the side, not head-on";
     EXPECT_NEAR((camera->Position() + camera->ViewAxis() * camera->Position().Length()).Length(), 0.0f, 1e-3f)
         << "at the origin";
+}
+
+// File > Import makes one undoable step, as Create does: the object takes the file's base
+// name, or that name and the next free number.
+TEST_F(HostWindowTest, ImportIsOneUndoableStepNamedAfterTheFile) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("Sphere.obj"));
+    {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("v 0 0 0\nv 1 0 0\nv 0 1 0\nv 0 0 1\nf 1 3 2\nf 1 2 4\nf 1 4 3\nf 2 3 4\n");
+    }
+    ASSERT_TRUE(window->triggerMenu({QStringLiteral("Create"), QStringLiteral("Cube")}));
+    mudbox::Geometry* cube = scene()->ActiveGeometry();
+    auto importThroughMenu = [&] {
+        bool answered = false;
+        std::function<void()> answer = [&] {
+            auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+            if (!dialog) {
+                QTimer::singleShot(10, answer);
+                return;
+            }
+            dialog->selectFile(path);
+            static_cast<QDialog*>(dialog)->accept();
+            answered = true;
+        };
+        QTimer::singleShot(0, answer);
+        ASSERT_TRUE(window->triggerMenu({QStringLiteral("File"), QStringLiteral("Import...")}));
+        ASSERT_TRUE(answered);
+    };
+    importThroughMenu();
+    ASSERT_EQ(objectNames(), (QStringList{"Cube", "Sphere"}));
+    ASSERT_TRUE(window->triggerMenu({QStringLiteral("Create"), QStringLiteral("Sphere")}));
+    importThroughMenu();
+    EXPECT_EQ(objectNames(), (QStringList{"Cube", "Sphere", "Sphere2", "Sphere3"})) << "the next free number";
+    mudbox::Geometry* imported = scene()->ActiveGeometry();
+    ASSERT_NE(imported, nullptr);
+    EXPECT_EQ(imported->Name(), QStringLiteral("Sphere3"));
+    EXPECT_EQ(imported->ActiveLevel()->FaceCount(), 4u);
+    EXPECT_EQ(kernel()->UndoCount(), 4);
+
+    // Undo takes the import away and nothing before it; redo brings the same object back.
+    ASSERT_TRUE(window->triggerMenu({QStringLiteral("Edit"), QStringLiteral("Undo")}));
+    EXPECT_EQ(objectNames(), (QStringList{"Cube", "Sphere", "Sphere2"}));
+    EXPECT_EQ(scene()->ActiveGeometry()->Name(), QStringLiteral("Sphere2"));
+    ASSERT_TRUE(window->triggerMenu({QStringLiteral("Edit"), QStringLiteral("Undo")}));
+    ASSERT_TRUE(window->triggerMenu({QStringLiteral("Edit"), QStringLiteral("Undo")}));
+    EXPECT_EQ(objectNames(), QStringList{"Cube"});
+    EXPECT_EQ(scene()->ActiveGeometry(), cube);
+    ASSERT_TRUE(window->triggerMenu({QStringLiteral("Edit"), QStringLiteral("Redo")}));
+    ASSERT_TRUE(window->triggerMenu({QStringLiteral("Edit"), QStringLiteral("Redo")}));
+    ASSERT_TRUE(window->triggerMenu({QStringLiteral("Edit"), QStringLiteral("Redo")}));
+    EXPECT_EQ(objectNames(), (QStringList{"Cube", "Sphere", "Sphere2", "Sphere3"}));
+    EXPECT_EQ(scene()->ActiveGeometry(), imported);
+    EXPECT_EQ(window->objectList()->topLevelItemCount(), 4);
+
+    // A refused file adds nothing and files no step.
+    QString error;
+    EXPECT_EQ(hostapp::importObject(dir.filePath(QStringLiteral("missing.obj")), &error), nullptr);
+    EXPECT_TRUE(error.contains(QLatin1String("does not exist"))) << error.toStdString();
+    EXPECT_EQ(kernel()->UndoCount(), 4);
+}
+
+// Move Objects: the point grabbed stays under the cursor, in a perspective and an
+// orthographic view; the object dragged becomes the active and only selected one, and the
+// drag is one undoable step.
+TEST_F(HostWindowTest, MoveObjectsKeepsTheGrabbedPointUnderTheCursor) {
+    showWithViewport(QSize(400, 300));
+    ASSERT_TRUE(window->triggerMenu({QStringLiteral("Tools"), QStringLiteral("Move Objects")}));
+    EXPECT_EQ(window->viewport()->mode(), hostapp::Viewport::MoveObjects);
+    mudbox::Camera* camera = scene()->ActiveCamera();
+    for (bool orthographic : {false, true}) {
+        SCOPED_TRACE(orthographic ? "orthographic" : "perspective");
+        camera->LookAt(Vector(18, 20, 24), Vector(), Vector(0, 1, 0));
+        camera->SetOrthographic(orthographic);
+        camera->SetOrthoHeight(30.0f);
+        mudbox::Geometry* cube = hostapp::createObject(hostapp::Primitive::Cube);
+        mudbox::Geometry* other = hostapp::addObject(*scene(), QStringLiteral("Other"), hostapp::createCube(*scene(), 2.0f, true));
+        other->Transformation()->SetPosition(Vector(0, 0, -40));
+        scene()->SetSelectedGeometries({other});
+        scene()->SetActiveGeometry(other);
+        const int steps = kernel()->UndoCount();
+
+        const QPoint from(200, 150), to(297, 88);
+        hostapp::Hit hit;
+        ASSERT_TRUE(pickAt(from, &hit));
+        ASSERT_EQ(hit.geometry, cube);
+        drag(from, to);
+
+        const Vector moved = cube->Transformation()->Position();
+        EXPECT_GT(moved.Length(), 3.0f);
+        const QPointF at = pixelOf(hit.point + moved);
+        EXPECT_NEAR(at.x(), to.x() + 0.5, 1e-3);
+        EXPECT_NEAR(at.y(), to.y() + 0.5, 1e-3);
+        EXPECT_NEAR(moved | camera->ViewAxis(), 0.0f, 1e-4f) << "parallel to the view plane";
+        EXPECT_EQ(scene()->ActiveGeometry(), cube);
+        ASSERT_EQ(scene()->SelectedGeometryCount(), 1u);
+        EXPECT_EQ(scene()->SelectedGeometry(0), cube);
+        EXPECT_EQ(kernel()->UndoCount(), steps + 1) << "one step for the whole drag";
+        EXPECT_EQ(kernel()->UndoNames().last(), QStringLiteral("HostMoveEdit"));
+
+        ASSERT_TRUE(kernel()->Undo());
+        EXPECT_EQ(cube->Transformation()->Position(), Vector());
+        EXPECT_EQ(scene()->ActiveGeometry(), cube) << "made active by the press, before the step";
+        ASSERT_TRUE(kernel()->Redo());
+        EXPECT_EQ(cube->Transformation()->Position(), moved);
+
+        scene()->RemoveGeometry(cube);
+        scene()->RemoveGeometry(other);
+        kernel()->ClearHistory();
+    }
+}
+
+// A locked object is chosen but stays; a drag from empty space, or over a hidden object,
+// moves nothing.
+TEST_F(HostWindowTest, MoveObjectsLeavesLockedAndHiddenObjectsAndEmptySpace) {
+    showWithViewport(QSize(400, 300));
+    scene()->ActiveCamera()->LookAt(Vector(0, 20, 24), Vector(), Vector(0, 1, 0));
+    ASSERT_TRUE(window->triggerMenu({QStringLiteral("Tools"), QStringLiteral("Move Objects")}));
+    mudbox::Geometry* cube = hostapp::createObject(hostapp::Primitive::Cube);
+    scene()->SetSelectedGeometries({});
+    scene()->SetActiveGeometry(nullptr);
+    const int steps = kernel()->UndoCount();
+    cube->SetLocked(true);
+    drag(QPoint(200, 150), QPoint(300, 150));
+    EXPECT_EQ(cube->Transformation()->Position(), Vector());
+    EXPECT_EQ(scene()->ActiveGeometry(), cube) << "chosen all the same";
+    cube->SetLocked(false);
+    drag(QPoint(5, 5), QPoint(200, 150));
+    EXPECT_EQ(cube->Transformation()->Position(), Vector());
+    cube->SetVisible(false);
+    drag(QPoint(200, 150), QPoint(300, 150));
+    EXPECT_EQ(cube->Transformation()->Position(), Vector());
+    EXPECT_EQ(kernel()->UndoCount(), steps);
+}
+
+// The Visible and Locked boxes of the object list toggle with a click, each an undoable step;
+// a hidden object is not picked.
+TEST_F(HostWindowTest, VisibleAndLockedBoxesToggleUndoably) {
+    showWithViewport(QSize(400, 300));
+    scene()->ActiveCamera()->LookAt(Vector(0, 20, 24), Vector(), Vector(0, 1, 0));
+    mudbox::Geometry* cube = hostapp::createObject(hostapp::Primitive::Cube);
+    QTreeWidget* list = window->objectList();
+    hostapp::Hit hit;
+    ASSERT_TRUE(pickAt(QPoint(200, 150), &hit));
+
+    clickCheckBox(0, 1);
+    EXPECT_FALSE(cube->IsVisible());
+    EXPECT_EQ(list->topLevelItem(0)->checkState(1), Qt::Unchecked);
+    EXPECT_FALSE(pickAt(QPoint(200, 150), &hit)) << "a hidden object is not picked";
+    clickCheckBox(0, 2);
+    EXPECT_TRUE(cube->IsLocked());
+    EXPECT_EQ(list->topLevelItem(0)->checkState(2), Qt::Checked);
+    EXPECT_EQ(kernel()->UndoNames(), (QStringList{"HostObjectEdit", "HostStateEdit", "HostStateEdit"}));
+
+    ASSERT_TRUE(window->triggerMenu({QStringLiteral("Edit"), QStringLiteral("Undo")}));
+    EXPECT_FALSE(cube->IsLocked());
+    EXPECT_EQ(list->topLevelItem(0)->checkState(2), Qt::Unchecked);
+    ASSERT_TRUE(window->triggerMenu({QStringLiteral("Edit"), QStringLiteral("Undo")}));
+    EXPECT_TRUE(cube->IsVisible());
+    EXPECT_TRUE(pickAt(QPoint(200, 150), &hit));
+    ASSERT_TRUE(window->triggerMenu({QStringLiteral("Edit"), QStringLiteral("Redo")}));
+    EXPECT_FALSE(cube->IsVisible());
+}
+
+// The name column takes the room the boxes leave, so derived names show whole in the window
+// as it opens, with a tooltip for longer ones; a selection made in the list shows in the
+// status bar.
+TEST_F(HostWindowTest, ObjectListShowsWholeNamesAndTheStatusFollowsItsSelection) {
+    window->show();
+    QCoreApplication::processEvents();
+    const QStringList names{"Sphere-doviduvi-boolean", "ExtractedMesh-zuvaroz_splitA", "Box"};
+    for (const QString& name : names) hostapp::addObject(*scene(), name, hostapp::createCube(*scene(), 1.0f, true));
+    scene()->SetActiveGeometry(scene()->Geometry(2));
+    kernel()->Interface()->RefreshUI();
+    QCoreApplication::processEvents();
+    QTreeWidget* list = window->objectList();
+    for (int row = 0; row < names.size(); ++row) {
+        SCOPED_TRACE(names[row].toStdString());
+        QTreeWidgetItem* item = list->topLevelItem(row);
+        EXPECT_EQ(item->toolTip(0), names[row]);
+        const QFontMetrics metrics(item->font(0));
+        EXPECT_GE(list->visualRect(list->model()->index(row, 0)).width(), metrics.horizontalAdvance(names[row]) + 8);
+    }
+
+    list->topLevelItem(0)->setSelected(true);
+    EXPECT_EQ(window->statusBar()->currentMessage(), QStringLiteral("Selected: Sphere-doviduvi-boolean; Box is active."));
+    list->topLevelItem(2)->setSelected(true);
+    EXPECT_EQ(window->statusBar()->currentMessage(), QStringLiteral("Selected: Sphere-doviduvi-boolean, Box; Box is active."));
+    list->clearSelection();
+    EXPECT_EQ(window->statusBar()->currentMessage(), QStringLiteral("Nothing selected; Box is active."));
 }
 
 TEST_F(HostWindowTest, ClosingTheWindowLeavesTheKernelWithoutListeners) {

@@ -13,6 +13,7 @@
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QStatusBar>
 #include <QTimer>
 #include <QToolBar>
@@ -65,13 +66,22 @@ HostWindow::HostWindow(QWidget* parent) : QMainWindow(parent) {
         list->setHeaderLabels(headers);
         list->setRootIsDecorated(false);
         list->setSelectionMode(selection);
+        // The name takes the room the narrow columns leave; a tooltip shows what is cut off.
+        list->header()->setStretchLastSection(false);
         list->header()->setSectionResizeMode(0, QHeaderView::Stretch);
+        for (int column = 1; column < headers.size(); ++column)
+            list->header()->setSectionResizeMode(column, QHeaderView::ResizeToContents);
         return list;
     };
     m_pObjects = makeList(QStringLiteral("objectList"), {tr("Object"), tr("Visible"), tr("Locked")},
                           QAbstractItemView::ExtendedSelection);
     m_pCurves = makeList(QStringLiteral("curveList"), {tr("Curve"), tr("Kind"), tr("Points")},
                          QAbstractItemView::SingleSelection);
+    // Room for a name two tools deep beside the boxes, without a horizontal scroll.
+    const QHeaderView* header = m_pObjects->header();
+    m_pObjects->setMinimumWidth(m_pObjects->fontMetrics().horizontalAdvance(QStringLiteral("ExtractedMesh-zuvaroz_splitA")) +
+                                16 + header->sectionSizeHint(1) + header->sectionSizeHint(2) + 2 * m_pObjects->frameWidth() +
+                                m_pObjects->verticalScrollBar()->sizeHint().width());
     auto* deleteCurve = new QPushButton(tr("Delete Curve"), lists);
     deleteCurve->setObjectName(QStringLiteral("deleteCurveButton"));
     layout->addWidget(m_pObjects, 3);
@@ -84,6 +94,7 @@ HostWindow::HostWindow(QWidget* parent) : QMainWindow(parent) {
     addDockWidget(Qt::LeftDockWidgetArea, dock);
     connect(m_pObjects, &QTreeWidget::itemSelectionChanged, this, &HostWindow::selectionChanged);
     connect(m_pObjects, &QTreeWidget::currentItemChanged, this, &HostWindow::currentChanged);
+    connect(m_pObjects, &QTreeWidget::itemChanged, this, &HostWindow::stateToggled);
     connect(m_pCurves, &QTreeWidget::itemSelectionChanged, this, &HostWindow::curveSelectionChanged);
 
     QMenu* file = menuBar()->addMenu(tr("&File"));
@@ -92,8 +103,10 @@ HostWindow::HostWindow(QWidget* parent) : QMainWindow(parent) {
     file->addSeparator();
     file->addAction(tr("&Quit"), this, &QWidget::close, QKeySequence::Quit);
     QMenu* edit = menuBar()->addMenu(tr("&Edit"));
-    m_pUndo = edit->addAction(tr("&Undo"), this, [] { if (mudbox::Kernel()->Undo()) sceneChanged(); }, QKeySequence::Undo);
-    m_pRedo = edit->addAction(tr("&Redo"), this, [] { if (mudbox::Kernel()->Redo()) sceneChanged(); }, QKeySequence::Redo);
+    m_pUndo = edit->addAction(tr("&Undo"), this, [] { if (mudbox::Kernel()->Undo()) sceneChanged(); });
+    m_pUndo->setShortcut(QKeySequence(Qt::CTRL + Qt::Key_Z));
+    m_pRedo = edit->addAction(tr("&Redo"), this, [] { if (mudbox::Kernel()->Redo()) sceneChanged(); });
+    m_pRedo->setShortcuts({QKeySequence(Qt::CTRL + Qt::Key_Y), QKeySequence(Qt::CTRL + Qt::SHIFT + Qt::Key_Z)});
     edit->addSeparator();
     m_pDeleteCurve = edit->addAction(tr("&Delete Curve"), this, &HostWindow::deleteSelectedCurve);
     connect(deleteCurve, &QPushButton::clicked, m_pDeleteCurve, &QAction::trigger);
@@ -108,7 +121,7 @@ HostWindow::HostWindow(QWidget* parent) : QMainWindow(parent) {
     toolbar->setObjectName(QStringLiteral("toolBar"));
     toolbar->setMovable(false);
     m_pModes = new QActionGroup(this);
-    for (int mode = Viewport::Orbit; mode <= Viewport::DrawViewCurve; ++mode) {
+    for (int mode = Viewport::Orbit; mode <= Viewport::MoveObjects; ++mode) {
         QAction* action = tools->addAction(Viewport::modeName(static_cast<Viewport::Mode>(mode)));
         action->setCheckable(true);
         action->setChecked(mode == Viewport::Orbit);
@@ -139,10 +152,7 @@ HostWindow::HostWindow(QWidget* parent) : QMainWindow(parent) {
     iface->SetMainWindow(this);
     iface->SetMenuListener([this] { rebuildMenus(); });
     iface->SetRefreshListener([this] { refresh(); });
-    iface->SetMessagePresenter([this](const mudbox::Interface::Message& m) {
-        if (m.type == 3) QMessageBox::critical(this, m.title, m.text);
-        else QMessageBox::information(this, m.title, m.text);
-    });
+    showMessages(true);
     mudbox::Kernel()->ViewPort()->SetRedrawListener([this] { m_pViewport->update(); });
     rebuildMenus();
     refresh();
@@ -162,6 +172,18 @@ HostWindow::~HostWindow() {
         if (child->isWindow()) delete child;
     if (auto* kernel = mudbox::Kernel(); kernel && kernel->Interface()->MainWindow() == this)
         kernel->Interface()->SetMainWindow(nullptr);
+}
+
+void HostWindow::showMessages(bool show) {
+    mudbox::Interface* iface = mudbox::Kernel()->Interface();
+    if (!show) {
+        iface->SetMessagePresenter(nullptr);
+        return;
+    }
+    iface->SetMessagePresenter([this](const mudbox::Interface::Message& m) {
+        if (m.type == 3) QMessageBox::critical(this, m.title, m.text);
+        else QMessageBox::information(this, m.title, m.text);
+    });
 }
 
 void HostWindow::setPluginInfo(const mudbox::Plugin* plugin) {
@@ -209,10 +231,11 @@ void HostWindow::refresh() {
         const mudbox::Geometry* g = s.Geometry(i);
         auto* item = new QTreeWidgetItem(m_pObjects);
         item->setText(0, g->Name());
+        item->setToolTip(0, g->Name());
         item->setData(0, Qt::UserRole, g->ID());
         item->setCheckState(1, g->IsVisible() ? Qt::Checked : Qt::Unchecked);
         item->setCheckState(2, g->IsLocked() ? Qt::Checked : Qt::Unchecked);
-        item->setFlags(Qt::ItemIsSelectable | Qt::ItemIsEnabled);  // the states are shown, not edited here
+        item->setFlags(Qt::ItemIsSelectable | Qt::ItemIsEnabled | Qt::ItemIsUserCheckable);
         if (!g->IsVisible()) item->setForeground(0, palette().brush(QPalette::Disabled, QPalette::Text));
         if (g == s.ActiveGeometry()) {
             QFont font = item->font(0);
@@ -256,6 +279,7 @@ void HostWindow::selectionChanged() {
         return order[a] < order[b];
     });
     scene().SetSelectedGeometries(selected);
+    statusBar()->showMessage(selectionStatus(scene()));
     m_pViewport->update();
 }
 
@@ -269,7 +293,21 @@ void HostWindow::currentChanged() {
         font.setBold(other == item);
         other->setFont(0, font);
     }
+    statusBar()->showMessage(selectionStatus(scene()));
     m_pViewport->update();
+}
+
+void HostWindow::stateToggled(QTreeWidgetItem* item, int column) {
+    if (m_bUpdating || (column != 1 && column != 2)) return;
+    const int id = item->data(0, Qt::UserRole).toInt();
+    const bool checked = item->checkState(column) == Qt::Checked;
+    // The edit refreshes the list, which deletes this item: carry it out once the item's
+    // own change is over.
+    QTimer::singleShot(0, this, [this, id, column, checked] {
+        mudbox::Geometry* g = geometryByID(id);
+        const bool changed = column == 1 ? setObjectVisible(g, checked) : setObjectLocked(g, checked);
+        if (!changed) refresh();
+    });
 }
 
 void HostWindow::updateHistory() {
@@ -325,14 +363,7 @@ void HostWindow::importFile() {
     const QString path = QFileDialog::getOpenFileName(this, tr("Import Mesh"), QString(), importFilter());
     if (path.isEmpty()) return;
     QString error;
-    mudbox::Geometry* g = importMesh(scene(), path, QString(), &error);
-    if (!g) {
-        QMessageBox::warning(this, tr("Import Mesh"), error);
-        return;
-    }
-    scene().SetActiveGeometry(g);
-    scene().SetSelectedGeometries({g});
-    sceneChanged();
+    if (!importObject(path, &error)) QMessageBox::warning(this, tr("Import Mesh"), error);
 }
 
 void HostWindow::exportFile() {

@@ -1,6 +1,7 @@
 // The interactive main window of the stand-in host: the plug-in's menus, File > Import and
 // Export, Edit > Undo/Redo and Delete Curve, the Create menu of primitives, the viewport's
-// modes (Tools menu, toolbar, status bar), and the lists of the scene's objects and curves.
+// modes (Tools menu, toolbar, status bar), and the lists of the scene's objects (whose
+// Visible and Locked boxes toggle undoably) and curves.
 #pragma once
 
 #include "viewport.h"
@@ -13,6 +14,7 @@ class QAction;
 class QActionGroup;
 class QLabel;
 class QTreeWidget;
+class QTreeWidgetItem;
 
 namespace hostapp {
 
@@ -23,6 +25,11 @@ public:
     // Places the camera to look at the origin from above and to the side.
     explicit HostWindow(QWidget* parent = nullptr);
     ~HostWindow() override;
+
+    // Whether the interface's messages (the plug-in's refusals) are shown in message boxes
+    // as well as logged; they are when the window is made. A scenario run only logs them,
+    // as a run without the window does, so that no box waits for a click.
+    void showMessages(bool show);
 
     // The loaded plug-in, shown in the title and in Help > About Plug-in.
     void setPluginInfo(const mudbox::Plugin* plugin);
@@ -45,6 +52,8 @@ private:
     void exportFile();
     void selectionChanged();
     void currentChanged();
+    // A Visible or Locked box of the object list was clicked.
+    void stateToggled(QTreeWidgetItem* item, int column);
     void updateHistory();
     void curveSelectionChanged();
     void deleteSelectedCurve();

@@ -27,6 +27,13 @@ Ray viewRay(const mudbox::Camera& camera, const QPointF& view) {
     return {camera.Position(), (camera.ScreenToWorld(Vector(x, y, 1.0f)) - camera.Position()).Normalized()};
 }
 
+Vector onViewPlane(const mudbox::Camera& camera, const Ray& ray, const Vector& through) {
+    const Vector view = camera.ViewAxis();
+    const float along = ray.direction | view;
+    if (std::fabs(along) < 1e-6f) return through;
+    return ray.origin + ray.direction * (((through - ray.origin) | view) / along);
+}
+
 namespace {
 
 // The distance along the ray to triangle abc (either side), or a negative number when the

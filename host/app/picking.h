@@ -26,6 +26,11 @@ struct Ray {
 // The line of sight through a view point of the camera.
 Ray viewRay(const mudbox::Camera& camera, const QPointF& view);
 
+// Where the ray meets the plane through `through` parallel to the camera's view plane: the
+// point under the cursor at the depth of `through`. `through` itself when the ray runs along
+// that plane.
+mudbox::Vector onViewPlane(const mudbox::Camera& camera, const Ray& ray, const mudbox::Vector& through);
+
 struct Hit {
     mudbox::Geometry* geometry = nullptr;
     unsigned int face = 0;

@@ -2,6 +2,7 @@
 // objects, steps), then the actions run in order.
 #include "scenario.h"
 
+#include "hostwindow.h"
 #include "meshio.h"
 #include "primitives.h"
 #include "scenariojson.h"
@@ -28,6 +29,11 @@ mudbox::Scene& scene() { return *mudbox::Kernel()->Scene(); }
 }  // namespace
 
 ScenarioRunner::ScenarioRunner(const QString& outDir) : m_sOutDir(outDir) {}
+
+void ScenarioRunner::setWindow(HostWindow* window) {
+    m_pWindow = window;
+    if (window) window->showMessages(false);
+}
 
 bool ScenarioRunner::fail(Result code, const QString& text) {
     m_eResult = code;

@@ -11,7 +11,8 @@
 // and as high as the camera's aspect ratio gives. A mesh curve's point gets the normal of the
 // face it lands on. Run with the main window (setWindow, --window), a top-level "viewport"
 // fixes the viewport's size in pixels, "mouse" and "key" steps click, drag and type in it,
-// and "menu" reaches every menu of the menu bar. README.md lists every key.
+// and "menu" reaches every menu of the menu bar; the messages the plug-in shows are logged
+// there too, never waiting in a message box. README.md lists every key.
 //
 // Exit codes: 2 when the scenario is malformed (checked whole before anything runs) or a
 // step cannot be carried out (no such object, window, widget, menu item or history entry;
@@ -43,8 +44,9 @@ public:
     Result run(const QByteArray& json, const QString& baseDir);
 
     // The main window of a run with --window: "viewport", "mouse" and "key" need it, and
-    // "menu" then chooses the items of its menu bar (the host's own menus too).
-    void setWindow(HostWindow* window) { m_pWindow = window; }
+    // "menu" then chooses the items of its menu bar (the host's own menus too). Messages are
+    // then logged without message boxes, as in a run without the window.
+    void setWindow(HostWindow* window);
 
     // What went wrong, naming the step; empty after a passing run.
     const QString& errorString() const { return m_sError; }

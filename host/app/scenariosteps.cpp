@@ -8,12 +8,14 @@
 #include "render.h"
 #include "scenariojson.h"
 #include "scenariowidgets.h"
+#include "sceneedits.h"
 
 #include <mudbox/mudbox.h>
 
 #include <QAbstractButton>
 #include <QAbstractSlider>
 #include <QComboBox>
+#include <QDir>
 #include <QDoubleSpinBox>
 #include <QGroupBox>
 #include <QLineEdit>
@@ -329,6 +331,20 @@ bool ScenarioRunner::parseStep(const QJsonValue& value, int number) {
             if (available < count)
                 return fail(Malformed, QStringLiteral("the history holds only %1 to %2").arg(available).arg(undo ? QStringLiteral("undo") : QStringLiteral("redo")));
             for (int i = 0; i < count; ++i) undo ? k->Undo() : k->Redo();
+            k->ViewPort()->Redraw(0, 0.0f, 0.0f, 0.0f, 0.0f);
+            k->Interface()->RefreshUI();
+            return true;
+        });
+    }
+    if (key == QLatin1String("import")) {
+        const QJsonObject i = v.toObject();
+        if (!v.isObject() || !unknownKey(i, {QStringLiteral("file")}).isEmpty() || i.value(QStringLiteral("file")).toString().isEmpty())
+            return fail(Malformed, QStringLiteral("{\"file\": path} is expected"));
+        const QString path = QDir(m_sBaseDir).absoluteFilePath(i.value(QStringLiteral("file")).toString());
+        return add([=]() {
+            // What File > Import does with the file chosen.
+            QString error;
+            if (!importObject(path, &error)) return fail(Malformed, error);
             return true;
         });
     }

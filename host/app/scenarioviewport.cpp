@@ -1,5 +1,5 @@
 // A scenario's steps on the host's main window (a run with --window): the viewport's size,
-// clicks and drags in it, keys sent to it.
+// clicks and drags in it, keys typed into it (the window's shortcuts answering first).
 #include "scenario.h"
 
 #include "hostwindow.h"
@@ -11,6 +11,8 @@
 #include <QKeySequence>
 #include <QMouseEvent>
 #include <QPointer>
+#include <QTest>
+#include <QWindow>
 
 #include <cmath>
 
@@ -30,19 +32,6 @@ void sendMouse(QWidget* w, QEvent::Type type, const QPoint& pos, Qt::MouseButton
                Qt::KeyboardModifiers modifiers) {
     QMouseEvent event(type, pos, w->mapToGlobal(pos), button, buttons, modifiers);
     QApplication::sendEvent(w, &event);
-}
-
-// The text a key types, for the keys a scenario sends: letters, digits, Return, Escape.
-QString keyText(int key, Qt::KeyboardModifiers modifiers) {
-    if (key >= Qt::Key_A && key <= Qt::Key_Z) {
-        const QChar letter(QLatin1Char(static_cast<char>('a' + (key - Qt::Key_A))));
-        return modifiers & Qt::ShiftModifier ? QString(letter.toUpper()) : QString(letter);
-    }
-    if (key >= Qt::Key_0 && key <= Qt::Key_9) return QString(QLatin1Char(static_cast<char>('0' + (key - Qt::Key_0))));
-    if (key == Qt::Key_Return || key == Qt::Key_Enter) return QStringLiteral("\r");
-    if (key == Qt::Key_Escape) return QString(QChar(0x1b));
-    if (key == Qt::Key_Space) return QStringLiteral(" ");
-    return QString();
 }
 
 }  // namespace
@@ -112,18 +101,19 @@ bool ScenarioRunner::parseMouse(const QJsonValue& value) {
 bool ScenarioRunner::parseKey(const QJsonValue& value) {
     const QKeySequence sequence = QKeySequence::fromString(value.toString(), QKeySequence::PortableText);
     if (!value.isString() || sequence.count() != 1 || sequence[0] == Qt::Key_unknown)
-        return fail(Malformed, QStringLiteral("a key such as \"Return\", \"Escape\" or \"C\" is expected"));
+        return fail(Malformed, QStringLiteral("a key sequence such as \"Return\", \"Shift+C\" or \"Ctrl+Y\" is expected"));
     if (!needWindow(QStringLiteral("\"key\""))) return false;
     const int key = sequence[0] & ~Qt::KeyboardModifierMask;
     const auto modifiers = Qt::KeyboardModifiers(sequence[0] & Qt::KeyboardModifierMask);
     m_aActions.emplace_back(m_sWhere, [this, key, modifiers]() {
-        QPointer<Viewport> viewport = m_pWindow->viewport();
-        const QString text = keyText(key, modifiers);
-        QKeyEvent press(QEvent::KeyPress, key, modifiers, text);
-        QApplication::sendEvent(viewport, &press);
-        if (!viewport) return true;
-        QKeyEvent release(QEvent::KeyRelease, key, modifiers, text);
-        QApplication::sendEvent(viewport, &release);
+        // As a person types into the viewport: the main window active, the viewport holding
+        // the focus, the key through the window system, so that the window's shortcuts
+        // answer before the viewport sees it.
+        QApplication::setActiveWindow(m_pWindow);
+        m_pWindow->viewport()->setFocus(Qt::OtherFocusReason);
+        QWindow* window = m_pWindow->windowHandle();
+        if (!window) return fail(Malformed, QStringLiteral("the main window is not shown"));
+        QTest::keyClick(window, static_cast<Qt::Key>(key), modifiers);
         return true;
     });
     return true;

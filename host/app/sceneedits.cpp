@@ -1,5 +1,9 @@
 #include "sceneedits.h"
 
+#include "meshio.h"
+
+#include <QFileInfo>
+
 #include <algorithm>
 #include <functional>
 
@@ -42,6 +46,11 @@ void transferInt(mudbox::Stream& stream, int& value) {
     else stream.Read(&value, sizeof value);
 }
 
+void transferVector(mudbox::Stream& stream, mudbox::Vector& value) {
+    if (stream.IsStoring()) stream.Write(&value, sizeof value);
+    else stream.Read(&value, sizeof value);
+}
+
 template <class T>
 void transferNode(mudbox::Stream& stream, T*& node) {
     if (stream.IsStoring()) stream.WriteNodeReference(node);
@@ -62,17 +71,55 @@ QString freeCurveName(const mudbox::Scene& s, const QString& base) {
     });
 }
 
+// A geometry just made and appended to the scene, taken out again and entered through an
+// undoable operation (as the active and only selected object).
+mudbox::Geometry* enterObject(mudbox::Geometry* geometry) {
+    if (!geometry) return nullptr;
+    scene().RemoveGeometry(geometry);
+    ObjectEdit edit;
+    edit.geometry = geometry;
+    mudbox::Kernel()->DoOperation(&edit, false, false);
+    return geometry;
+}
+
 mudbox::Geometry* createObject(Primitive::Kind kind) {
     Primitive shape;
     shape.kind = kind;
-    ObjectEdit edit;
-    edit.previousActive = scene().ActiveGeometry();
-    for (unsigned int i = 0; i < scene().SelectedGeometryCount(); ++i) edit.previousSelection.push_back(scene().SelectedGeometry(i));
-    edit.geometry = addObject(scene(), freeObjectName(scene(), Primitive::kindName(kind)), createPrimitive(scene(), shape));
-    if (!edit.geometry) return nullptr;
-    mudbox::Kernel()->DoOperation(&edit, false, false);
-    return edit.geometry;
+    return enterObject(addObject(scene(), freeObjectName(scene(), Primitive::kindName(kind)), createPrimitive(scene(), shape)));
 }
+
+mudbox::Geometry* importObject(const QString& path, QString* error) {
+    return enterObject(importMesh(scene(), path, freeObjectName(scene(), QFileInfo(path).completeBaseName()), error));
+}
+
+bool moveObject(mudbox::Geometry* geometry, const mudbox::Vector& position) {
+    if (!geometry || !scene().Contains(geometry) || geometry->IsLocked()) return false;
+    MoveEdit edit;
+    edit.geometry = geometry;
+    edit.from = geometry->Transformation()->Position();
+    edit.to = position;
+    if (edit.from == edit.to) return false;
+    mudbox::Kernel()->DoOperation(&edit, false, false);
+    return true;
+}
+
+namespace {
+
+bool setState(mudbox::Geometry* geometry, StateEdit::State state, bool value) {
+    if (!geometry || !scene().Contains(geometry)) return false;
+    if ((state == StateEdit::Visible ? geometry->IsVisible() : geometry->IsLocked()) == value) return false;
+    StateEdit edit;
+    edit.geometry = geometry;
+    edit.state = state;
+    edit.value = value;
+    mudbox::Kernel()->DoOperation(&edit, false, false);
+    return true;
+}
+
+}  // namespace
+
+bool setObjectVisible(mudbox::Geometry* geometry, bool visible) { return setState(geometry, StateEdit::Visible, visible); }
+bool setObjectLocked(mudbox::Geometry* geometry, bool locked) { return setState(geometry, StateEdit::Locked, locked); }
 
 mudbox::MudboxCurve* addCurve(int type, const QString& name, const std::vector<mudbox::Vector>& positions,
                               const std::vector<mudbox::Vector>& normals, bool closed) {
@@ -108,11 +155,6 @@ mudbox::Node* ObjectEdit::CreateInstances(unsigned int count) { return createEdi
 
 void ObjectEdit::Serialize(mudbox::Stream& stream) {
     transferNode(stream, geometry);
-    transferNode(stream, previousActive);
-    int count = static_cast<int>(previousSelection.size());
-    transferInt(stream, count);
-    if (!stream.IsStoring()) previousSelection.assign(static_cast<size_t>(std::max(0, count)), nullptr);
-    for (mudbox::Geometry*& g : previousSelection) transferNode(stream, g);
     transferFlag(stream, applied);
 }
 
@@ -124,9 +166,53 @@ bool ObjectEdit::ExecuteAndInvert() {
         scene().SetSelectedGeometries({geometry});
     } else {
         scene().RemoveGeometry(geometry);
-        scene().SetActiveGeometry(previousActive);
-        scene().SetSelectedGeometries(previousSelection);
     }
+    applied = !applied;
+    sceneChanged();
+    return true;
+}
+
+// ---- MoveEdit ------------------------------------------------------------------------------
+
+mudbox::ClassDesc MoveEdit::s_cClass(mudbox::Operation::StaticClass(), mudbox::Operation::StaticClass(),
+                                     QStringLiteral("HostMoveEdit"), QStringLiteral("HostMoveEdit"), &MoveEdit::CreateInstances);
+
+mudbox::Node* MoveEdit::CreateInstances(unsigned int count) { return createEdits<MoveEdit>(count); }
+
+void MoveEdit::Serialize(mudbox::Stream& stream) {
+    transferNode(stream, geometry);
+    transferVector(stream, from);
+    transferVector(stream, to);
+    transferFlag(stream, applied);
+}
+
+bool MoveEdit::ExecuteAndInvert() {
+    if (!geometry) return false;
+    geometry->Transformation()->SetPosition(applied ? from : to);
+    applied = !applied;
+    sceneChanged();
+    return true;
+}
+
+// ---- StateEdit -----------------------------------------------------------------------------
+
+mudbox::ClassDesc StateEdit::s_cClass(mudbox::Operation::StaticClass(), mudbox::Operation::StaticClass(),
+                                      QStringLiteral("HostStateEdit"), QStringLiteral("HostStateEdit"), &StateEdit::CreateInstances);
+
+mudbox::Node* StateEdit::CreateInstances(unsigned int count) { return createEdits<StateEdit>(count); }
+
+void StateEdit::Serialize(mudbox::Stream& stream) {
+    transferNode(stream, geometry);
+    transferInt(stream, state);
+    transferFlag(stream, value);
+    transferFlag(stream, applied);
+}
+
+bool StateEdit::ExecuteAndInvert() {
+    if (!geometry) return false;
+    const bool now = applied ? !value : value;
+    if (state == Locked) geometry->SetLocked(now);
+    else geometry->SetVisible(now);
     applied = !applied;
     sceneChanged();
     return true;

@@ -1,6 +1,8 @@
 // The changes the host program itself makes to the scene, each an undoable operation in the
-// kernel's history like the plug-in's: a new object from the Create menu, a curve drawn in
-// the viewport, a curve deleted from the curve list.
+// kernel's history like the plug-in's: a new object from the Create menu or a mesh file, an
+// object moved, shown or hidden, locked or unlocked, a curve drawn in the viewport, a curve
+// deleted from the curve list. The kernel gives back the object order, the active object and
+// the selection around each undone or redone step.
 #pragma once
 
 #include "primitives.h"
@@ -21,6 +23,17 @@ QString freeCurveName(const mudbox::Scene& scene, const QString& base);
 // Makes the primitive with its defaults, centred at the origin, names it after its kind and
 // adds it through an undoable operation; it becomes the active and the only selected object.
 mudbox::Geometry* createObject(Primitive::Kind kind);
+// Reads the mesh file (importMesh) into a new object named after the file's base name, or
+// that name and the first free number when it is taken, and adds it as createObject does.
+// Null with `error` when the file is refused; the scene stays as it was.
+mudbox::Geometry* importObject(const QString& path, QString* error = nullptr);
+
+// Moves the object to the position, shows or hides it, locks or unlocks it, each through an
+// undoable operation; false (and nothing done) when the object is not in the scene or is in
+// that state already, and for a move, when it is locked.
+bool moveObject(mudbox::Geometry* geometry, const mudbox::Vector& position);
+bool setObjectVisible(mudbox::Geometry* geometry, bool visible);
+bool setObjectLocked(mudbox::Geometry* geometry, bool locked);
 
 // A new curve of the type (0 on a mesh, 1 in the view) with these points (positions and
 // their surface normals), added through an undoable operation as the only selected curve.
@@ -29,8 +42,7 @@ mudbox::MudboxCurve* addCurve(int type, const QString& name, const std::vector<m
 // Takes the curve out of the scene through an undoable operation; false when it is not listed.
 bool deleteCurve(mudbox::MudboxCurve* curve);
 
-// Adds a geometry (made active and the only selected one) or takes it out again; undo
-// restores the active object and the selection of before.
+// Adds a geometry (made active and the only selected one) or takes it out again.
 class ObjectEdit : public mudbox::Operation {
 public:
     static mudbox::ClassDesc s_cClass;
@@ -40,8 +52,36 @@ public:
     bool ExecuteAndInvert() override;
 
     mudbox::Geometry* geometry = nullptr;
-    mudbox::Geometry* previousActive = nullptr;
-    std::vector<mudbox::Geometry*> previousSelection;
+    bool applied = false;
+};
+
+// Moves a geometry from one position to another; the other direction undoes it.
+class MoveEdit : public mudbox::Operation {
+public:
+    static mudbox::ClassDesc s_cClass;
+    static mudbox::Node* CreateInstances(unsigned int count);
+    const mudbox::ClassDesc* RuntimeClass() const override { return &s_cClass; }
+    void Serialize(mudbox::Stream& stream) override;
+    bool ExecuteAndInvert() override;
+
+    mudbox::Geometry* geometry = nullptr;
+    mudbox::Vector from, to;
+    bool applied = false;
+};
+
+// Sets a geometry's visible or locked state; undoing sets the other value again.
+class StateEdit : public mudbox::Operation {
+public:
+    enum State { Visible = 0, Locked = 1 };
+    static mudbox::ClassDesc s_cClass;
+    static mudbox::Node* CreateInstances(unsigned int count);
+    const mudbox::ClassDesc* RuntimeClass() const override { return &s_cClass; }
+    void Serialize(mudbox::Stream& stream) override;
+    bool ExecuteAndInvert() override;
+
+    mudbox::Geometry* geometry = nullptr;
+    int state = Visible;
+    bool value = true;  // the state's value once applied
     bool applied = false;
 };
 

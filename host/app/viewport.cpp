@@ -35,6 +35,22 @@ const QColor kDrawnCurve(120, 220, 255);
 
 }  // namespace
 
+QString selectionStatus(const mudbox::Scene& scene) {
+    const unsigned int count = scene.SelectedGeometryCount();
+    QString text;
+    if (count == 0) {
+        text = Viewport::tr("Nothing selected");
+    } else if (count <= 3) {
+        QStringList names;
+        for (unsigned int i = 0; i < count; ++i) names << scene.SelectedGeometry(i)->Name();
+        text = Viewport::tr("Selected: %1").arg(names.join(QStringLiteral(", ")));
+    } else {
+        text = Viewport::tr("Selected: %1 objects").arg(count);
+    }
+    if (const mudbox::Geometry* active = scene.ActiveGeometry()) text += Viewport::tr("; %1 is active").arg(active->Name());
+    return text + QLatin1Char('.');
+}
+
 Viewport::Viewport(QWidget* parent) : QWidget(parent) {
     setObjectName(QStringLiteral("viewport"));
     setMinimumSize(200, 150);
@@ -48,12 +64,14 @@ QString Viewport::modeName(Mode mode) {
     case SelectFaces: return tr("Select Faces");
     case DrawMeshCurve: return tr("Draw Mesh Curve");
     case DrawViewCurve: return tr("Draw View Curve");
+    case MoveObjects: return tr("Move Objects");
     }
     return QString();
 }
 
 void Viewport::setMode(Mode mode) {
     if (!m_aPoints.empty()) dropCurve(tr("The curve being drawn was dropped."));
+    dropGrab();
     m_eMode = mode;
     m_bPressed = m_bDragging = false;
     emit modeChanged(mode);
@@ -68,6 +86,7 @@ void Viewport::hint() {
     case SelectFaces: emit status(tr("Click or drag a box over the active object; Shift adds, Ctrl removes.")); break;
     case DrawMeshCurve: emit status(tr("Click on a mesh to add points; Enter ends, C closes, Esc drops.")); break;
     case DrawViewCurve: emit status(tr("Click to add points; Enter ends the closed curve, Esc drops.")); break;
+    case MoveObjects: emit status(tr("Drag an object to move it across the view.")); break;
     }
 }
 
@@ -111,6 +130,7 @@ void Viewport::mousePressEvent(QMouseEvent* event) {
     m_pressPos = m_lastPos = event->pos();
     m_bPressed = true;
     m_bDragging = false;
+    if (m_eMode == MoveObjects) grabObjectAt(event->pos());
 }
 
 void Viewport::mouseMoveEvent(QMouseEvent* event) {
@@ -118,6 +138,10 @@ void Viewport::mouseMoveEvent(QMouseEvent* event) {
     if (!m_bDragging && (event->pos() - m_pressPos).manhattanLength() < kDragThreshold) return;
     m_bDragging = true;
     if (m_eMode == Orbit) orbit(event->pos() - m_lastPos);
+    if (m_pGrabbed) {
+        m_pGrabbed->Transformation()->SetPosition(dragPosition(event->pos()));
+        mudbox::Kernel()->ViewPort()->Redraw(0, 0.0f, 0.0f, 0.0f, 0.0f);
+    }
     m_lastPos = event->pos();
     update();
 }
@@ -141,8 +165,46 @@ void Viewport::mouseReleaseEvent(QMouseEvent* event) {
     case DrawViewCurve:
         if (!dragged) addCurvePoint(event->pos());
         break;
+    case MoveObjects:
+        if (mudbox::Geometry* g = m_pGrabbed) {
+            const Vector to = dragPosition(event->pos());
+            dropGrab();
+            // The whole drag is one step: from where it was grabbed to where it is let go.
+            if (dragged && moveObject(g, to)) emit status(tr("%1 moved.").arg(g->Name()));
+        }
+        break;
     }
     update();
+}
+
+void Viewport::grabObjectAt(const QPoint& pos) {
+    Hit hit;
+    if (!pick(scene(), viewRay(*scene().ActiveCamera(), viewAt(pos, size())), &hit)) {
+        emit status(tr("Start the drag on an object to move it."));
+        return;
+    }
+    scene().SetActiveGeometry(hit.geometry);
+    scene().SetSelectedGeometries({hit.geometry});
+    sceneChanged();
+    if (hit.geometry->IsLocked()) {
+        emit status(tr("%1 is locked: it does not move.").arg(hit.geometry->Name()));
+        return;
+    }
+    m_pGrabbed = hit.geometry;
+    m_vGrabPoint = hit.point;
+    m_vGrabStart = hit.geometry->Transformation()->Position();
+    emit status(selectionStatus(scene()));
+}
+
+Vector Viewport::dragPosition(const QPoint& pos) const {
+    const mudbox::Camera& camera = *scene().ActiveCamera();
+    return m_vGrabStart + (onViewPlane(camera, viewRay(camera, viewAt(pos, size())), m_vGrabPoint) - m_vGrabPoint);
+}
+
+void Viewport::dropGrab() {
+    if (!m_pGrabbed) return;
+    m_pGrabbed->Transformation()->SetPosition(m_vGrabStart);
+    m_pGrabbed = nullptr;
 }
 
 void Viewport::orbit(const QPoint& delta) {
@@ -195,11 +257,9 @@ void Viewport::selectObjectAt(const QPoint& pos, Qt::KeyboardModifiers modifiers
     if (found) {
         selection.push_back(hit.geometry);
         scene().SetActiveGeometry(hit.geometry);
-        emit status(tr("%1 is active.").arg(hit.geometry->Name()));
-    } else if (!(modifiers & Qt::ShiftModifier)) {
-        emit status(tr("Nothing selected."));
     }
     scene().SetSelectedGeometries(selection);
+    emit status(selectionStatus(scene()));
     sceneChanged();
 }
 
@@ -208,6 +268,10 @@ void Viewport::selectFaces(const QRect& rect, bool click, Qt::KeyboardModifiers 
     mudbox::SubdivisionLevel* mesh = g ? g->ActiveLevel() : nullptr;
     if (!mesh) {
         emit status(tr("Make an object active first (Select Objects)."));
+        return;
+    }
+    if (!g->IsVisible()) {
+        emit status(tr("%1 is hidden: show it in the Scene panel first.").arg(g->Name()));
         return;
     }
     const mudbox::Camera& camera = *scene().ActiveCamera();

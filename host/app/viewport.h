@@ -6,8 +6,11 @@
 // a click or a dragged box selects faces of the active object (Shift adds, Ctrl removes).
 // Draw Mesh Curve: each click on a mesh adds a point with that face's normal. Draw View
 // Curve: each click adds a point of the view. While a curve is drawn, Enter ends it (a view
-// curve ends closed), C closes it and Esc drops it. In every mode the wheel moves the camera
-// closer or farther.
+// curve ends closed), C closes it and Esc drops it. Move Objects: a drag that starts on an
+// object makes it the active and only selected object and moves it parallel to the view
+// plane, the point grabbed staying under the cursor; releasing it makes the move one undoable
+// step (a locked object does not move). In every mode the wheel moves the camera closer or
+// farther.
 #pragma once
 
 #include <mudbox/mudbox.h>
@@ -19,10 +22,14 @@
 
 namespace hostapp {
 
+// The status bar's text for the scene's selection: the selected objects (names up to three)
+// and the active one.
+QString selectionStatus(const mudbox::Scene& scene);
+
 class Viewport : public QWidget {
     Q_OBJECT
 public:
-    enum Mode { Orbit, SelectObjects, SelectFaces, DrawMeshCurve, DrawViewCurve };
+    enum Mode { Orbit, SelectObjects, SelectFaces, DrawMeshCurve, DrawViewCurve, MoveObjects };
 
     explicit Viewport(QWidget* parent = nullptr);
     QSize sizeHint() const override { return {800, 600}; }
@@ -30,7 +37,8 @@ public:
     Mode mode() const { return m_eMode; }
     // Changing the mode drops a curve being drawn.
     void setMode(Mode mode);
-    // "Orbit", "Select Objects", "Select Faces", "Draw Mesh Curve", "Draw View Curve".
+    // "Orbit", "Select Objects", "Select Faces", "Draw Mesh Curve", "Draw View Curve",
+    // "Move Objects".
     static QString modeName(Mode mode);
 
     // The points of the curve being drawn (none when no curve is drawn).
@@ -53,6 +61,11 @@ protected:
 private:
     void orbit(const QPoint& delta);
     void selectObjectAt(const QPoint& pos, Qt::KeyboardModifiers modifiers);
+    void grabObjectAt(const QPoint& pos);
+    // Where the grabbed object stands with its grabbed point under the pixel.
+    mudbox::Vector dragPosition(const QPoint& pos) const;
+    // Puts the object being dragged back where the drag found it.
+    void dropGrab();
     void selectFaces(const QRect& rect, bool click, Qt::KeyboardModifiers modifiers);
     void addCurvePoint(const QPoint& pos);
     void finishCurve(bool close);
@@ -64,6 +77,9 @@ private:
     bool m_bPressed = false;
     bool m_bDragging = false;
     mudbox::Vector m_vPivot;
+    // The object being moved: the point grabbed (world) and its position when grabbed.
+    mudbox::Geometry* m_pGrabbed = nullptr;
+    mudbox::Vector m_vGrabPoint, m_vGrabStart;
     // The curve being drawn: positions (world, or view for a view curve) and normals.
     std::vector<mudbox::Vector> m_aPoints, m_aNormals;
 };
