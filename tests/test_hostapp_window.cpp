@@ -50,6 +50,24 @@ QStringList texts(const QList<QAction*>& actions) {
     return list;
 }
 
+// Answers the file dialog about to open: it runs its own event loop, so the answer comes
+// from there, as a user's would. `answered` is set once it is accepted.
+void answerFileDialog(bool* answered, std::function<void(QFileDialog*)> fill) {
+    auto answer = std::make_shared<std::function<void()>>();
+    *answer = [answered, fill, answer] {
+        auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+        if (!dialog) {
+            QTimer::singleShot(10, *answer);
+            return;
+        }
+        fill(dialog);
+        static_cast<QDialog*>(dialog)->accept();  // QFileDialog's own, reached through QDialog's public one
+        *answered = true;
+        *answer = nullptr;  // lets go of itself
+    };
+    QTimer::singleShot(0, *answer);
+}
+
 QMenu* menuNamed(QMenuBar* bar, const QString& title) {
     for (QAction* a : bar->actions())
         if (a->text() == title) return a->menu();
@@ -186,19 +204,10 @@ TEST_F(HostWindowTest, ExportTakesTheChosenFileTypesExtension) {
     QTemporaryDir dir;
     const QString typed = dir.filePath(QStringLiteral("box"));
     bool answered = false;
-    // The dialog runs its own event loop: answer it from there, as a user would.
-    std::function<void()> answer = [&] {
-        auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
-        if (!dialog) {
-            QTimer::singleShot(10, answer);
-            return;
-        }
+    answerFileDialog(&answered, [&](QFileDialog* dialog) {
         dialog->selectNameFilter(QStringLiteral("Stanford PLY (*.ply)"));
         dialog->selectFile(typed);
-        static_cast<QDialog*>(dialog)->accept();  // QFileDialog's own, reached through QDialog's public one
-        answered = true;
-    };
-    QTimer::singleShot(0, answer);
+    });
     QAction* exportAction = nullptr;
     for (QAction* a : menuNamed(window->menuBar(), QStringLiteral("&File"))->actions())
         if (a->text() == QLatin1String("&Export...")) exportAction = a;
@@ -298,17 +307,7 @@ TEST_F(HostWindowTest, ImportIsOneUndoableStepNamedAfterTheFile) {
     mudbox::Geometry* cube = scene()->ActiveGeometry();
     auto importThroughMenu = [&] {
         bool answered = false;
-        std::function<void()> answer = [&] {
-            auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
-            if (!dialog) {
-                QTimer::singleShot(10, answer);
-                return;
-            }
-            dialog->selectFile(path);
-            static_cast<QDialog*>(dialog)->accept();
-            answered = true;
-        };
-        QTimer::singleShot(0, answer);
+        answerFileDialog(&answered, [&](QFileDialog* dialog) { dialog->selectFile(path); });
         ASSERT_TRUE(window->triggerMenu({QStringLiteral("File"), QStringLiteral("Import...")}));
         ASSERT_TRUE(answered);
     };

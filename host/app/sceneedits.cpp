@@ -24,13 +24,6 @@ void sceneChanged() {
     mudbox::Kernel()->Interface()->RefreshUI();
 }
 
-template <class Edit>
-mudbox::Node* createEdits(unsigned int count) {
-    Edit* edit = count <= 1 ? new Edit : new Edit[count];
-    for (unsigned int i = 0; i < std::max(1u, count); ++i) edit[i].Initialize();
-    return edit;
-}
-
 void transferFlag(mudbox::Stream& stream, bool& flag) {
     unsigned char byte = flag ? 1 : 0;
     if (stream.IsStoring()) {
@@ -147,11 +140,9 @@ bool deleteCurve(mudbox::MudboxCurve* curve) {
 
 // ---- ObjectEdit ----------------------------------------------------------------------------
 
-mudbox::ClassDesc ObjectEdit::s_cClass(mudbox::Operation::StaticClass(), mudbox::Operation::StaticClass(),
-                                       QStringLiteral("HostObjectEdit"), QStringLiteral("HostObjectEdit"),
-                                       &ObjectEdit::CreateInstances);
-
-mudbox::Node* ObjectEdit::CreateInstances(unsigned int count) { return createEdits<ObjectEdit>(count); }
+template <>
+mudbox::ClassDesc HostEdit<ObjectEdit>::s_cClass(mudbox::Operation::StaticClass(), mudbox::Operation::StaticClass(),
+                                          QStringLiteral("HostObjectEdit"), QStringLiteral("HostObjectEdit"), &ObjectEdit::CreateInstances);
 
 void ObjectEdit::Serialize(mudbox::Stream& stream) {
     transferNode(stream, geometry);
@@ -174,10 +165,9 @@ bool ObjectEdit::ExecuteAndInvert() {
 
 // ---- MoveEdit ------------------------------------------------------------------------------
 
-mudbox::ClassDesc MoveEdit::s_cClass(mudbox::Operation::StaticClass(), mudbox::Operation::StaticClass(),
-                                     QStringLiteral("HostMoveEdit"), QStringLiteral("HostMoveEdit"), &MoveEdit::CreateInstances);
-
-mudbox::Node* MoveEdit::CreateInstances(unsigned int count) { return createEdits<MoveEdit>(count); }
+template <>
+mudbox::ClassDesc HostEdit<MoveEdit>::s_cClass(mudbox::Operation::StaticClass(), mudbox::Operation::StaticClass(),
+                                          QStringLiteral("HostMoveEdit"), QStringLiteral("HostMoveEdit"), &MoveEdit::CreateInstances);
 
 void MoveEdit::Serialize(mudbox::Stream& stream) {
     transferNode(stream, geometry);
@@ -196,10 +186,9 @@ bool MoveEdit::ExecuteAndInvert() {
 
 // ---- StateEdit -----------------------------------------------------------------------------
 
-mudbox::ClassDesc StateEdit::s_cClass(mudbox::Operation::StaticClass(), mudbox::Operation::StaticClass(),
-                                      QStringLiteral("HostStateEdit"), QStringLiteral("HostStateEdit"), &StateEdit::CreateInstances);
-
-mudbox::Node* StateEdit::CreateInstances(unsigned int count) { return createEdits<StateEdit>(count); }
+template <>
+mudbox::ClassDesc HostEdit<StateEdit>::s_cClass(mudbox::Operation::StaticClass(), mudbox::Operation::StaticClass(),
+                                          QStringLiteral("HostStateEdit"), QStringLiteral("HostStateEdit"), &StateEdit::CreateInstances);
 
 void StateEdit::Serialize(mudbox::Stream& stream) {
     transferNode(stream, geometry);
@@ -220,11 +209,9 @@ bool StateEdit::ExecuteAndInvert() {
 
 // ---- CurveEdit -----------------------------------------------------------------------------
 
-mudbox::ClassDesc CurveEdit::s_cClass(mudbox::Operation::StaticClass(), mudbox::Operation::StaticClass(),
-                                      QStringLiteral("HostCurveEdit"), QStringLiteral("HostCurveEdit"),
-                                      &CurveEdit::CreateInstances);
-
-mudbox::Node* CurveEdit::CreateInstances(unsigned int count) { return createEdits<CurveEdit>(count); }
+template <>
+mudbox::ClassDesc HostEdit<CurveEdit>::s_cClass(mudbox::Operation::StaticClass(), mudbox::Operation::StaticClass(),
+                                          QStringLiteral("HostCurveEdit"), QStringLiteral("HostCurveEdit"), &CurveEdit::CreateInstances);
 
 void CurveEdit::Serialize(mudbox::Stream& stream) {
     transferNode(stream, curve);

@@ -11,6 +11,7 @@
 
 #include <QString>
 
+#include <algorithm>
 #include <vector>
 
 namespace hostapp {
@@ -42,12 +43,24 @@ mudbox::MudboxCurve* addCurve(int type, const QString& name, const std::vector<m
 // Takes the curve out of the scene through an undoable operation; false when it is not listed.
 bool deleteCurve(mudbox::MudboxCurve* curve);
 
-// Adds a geometry (made active and the only selected one) or takes it out again.
-class ObjectEdit : public mudbox::Operation {
+// What every host edit shares: its class descriptor (named "Host" and the class's name,
+// defined beside its code), a factory that makes and initialises one or an array, and its
+// run-time class.
+template <class Edit>
+class HostEdit : public mudbox::Operation {
 public:
     static mudbox::ClassDesc s_cClass;
-    static mudbox::Node* CreateInstances(unsigned int count);
+    static mudbox::Node* CreateInstances(unsigned int count) {
+        Edit* edit = count <= 1 ? new Edit : new Edit[count];
+        for (unsigned int i = 0; i < std::max(1u, count); ++i) edit[i].Initialize();
+        return edit;
+    }
     const mudbox::ClassDesc* RuntimeClass() const override { return &s_cClass; }
+};
+
+// Adds a geometry (made active and the only selected one) or takes it out again.
+class ObjectEdit : public HostEdit<ObjectEdit> {
+public:
     void Serialize(mudbox::Stream& stream) override;
     bool ExecuteAndInvert() override;
 
@@ -56,11 +69,8 @@ public:
 };
 
 // Moves a geometry from one position to another; the other direction undoes it.
-class MoveEdit : public mudbox::Operation {
+class MoveEdit : public HostEdit<MoveEdit> {
 public:
-    static mudbox::ClassDesc s_cClass;
-    static mudbox::Node* CreateInstances(unsigned int count);
-    const mudbox::ClassDesc* RuntimeClass() const override { return &s_cClass; }
     void Serialize(mudbox::Stream& stream) override;
     bool ExecuteAndInvert() override;
 
@@ -70,12 +80,9 @@ public:
 };
 
 // Sets a geometry's visible or locked state; undoing sets the other value again.
-class StateEdit : public mudbox::Operation {
+class StateEdit : public HostEdit<StateEdit> {
 public:
     enum State { Visible = 0, Locked = 1 };
-    static mudbox::ClassDesc s_cClass;
-    static mudbox::Node* CreateInstances(unsigned int count);
-    const mudbox::ClassDesc* RuntimeClass() const override { return &s_cClass; }
     void Serialize(mudbox::Stream& stream) override;
     bool ExecuteAndInvert() override;
 
@@ -87,11 +94,8 @@ public:
 
 // Puts a curve into the scene's list (as the only selected curve) or takes it out; the
 // other direction undoes it.
-class CurveEdit : public mudbox::Operation {
+class CurveEdit : public HostEdit<CurveEdit> {
 public:
-    static mudbox::ClassDesc s_cClass;
-    static mudbox::Node* CreateInstances(unsigned int count);
-    const mudbox::ClassDesc* RuntimeClass() const override { return &s_cClass; }
     void Serialize(mudbox::Stream& stream) override;
     bool ExecuteAndInvert() override;
 
@@ -100,5 +104,11 @@ public:
     int index = -1;            // its place in the list while it is there
     bool applied = false;
 };
+
+// The class descriptors, defined in sceneedits.cpp.
+template <> mudbox::ClassDesc HostEdit<ObjectEdit>::s_cClass;
+template <> mudbox::ClassDesc HostEdit<MoveEdit>::s_cClass;
+template <> mudbox::ClassDesc HostEdit<StateEdit>::s_cClass;
+template <> mudbox::ClassDesc HostEdit<CurveEdit>::s_cClass;
 
 }  // namespace hostapp
