@@ -107,15 +107,17 @@ Vector getWorldSpaceCenter(const mudbox::Geometry& geometry) {
     if (!mesh || mesh->VertexCount() == 0) return Vector(0.0f, 0.0f, 0.0f);
     const unsigned int n = mesh->VertexCount();
     const mudbox::Matrix m = geometry.Transformation()->LocalToWorldMatrix();
-    Vector sum(0.0f, 0.0f, 0.0f);
+    // Summed in double precision: single-precision sums drift over many vertices far from
+    // the origin. The mean itself is a position like any other, in single precision.
+    double sumX = 0.0, sumY = 0.0, sumZ = 0.0;
     for (unsigned int i = 0; i < n; ++i) {
         const Vector w = toWorld(m, mesh->VertexPosition(i));
-        sum.x += w.x;
-        sum.y += w.y;
-        sum.z += w.z;
+        sumX += w.x;
+        sumY += w.y;
+        sumZ += w.z;
     }
-    const float count = static_cast<float>(n);
-    return Vector(sum.x / count, sum.y / count, sum.z / count);
+    const auto count = static_cast<double>(n);
+    return Vector(float(sumX / count), float(sumY / count), float(sumZ / count));
 }
 
 mudbox::Mesh* createMesh(mudbox::Topology::FaceType type, unsigned int vertexCount, unsigned int faceCount) {

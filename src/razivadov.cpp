@@ -176,15 +176,17 @@ mudbox::Geometry* RaziVadov::gridToGeo(const openvdb::FloatGrid& grid, QString n
     const auto quadCount = static_cast<unsigned int>(quads.size());
     mudbox::Mesh* mesh = createMesh(mudbox::Topology::typeQuadric, pointCount, quadCount);
 
-    // The mean of the surface points, summed in point order; the mesh is centred on it.
-    float sumX = 0.0f, sumY = 0.0f, sumZ = 0.0f;
+    // The mean of the surface points; the mesh is centred on it. The sums are kept in
+    // double precision: in single precision they drift over millions of points far from
+    // the origin, and the mean would land units away from the surface's middle.
+    double sumX = 0.0, sumY = 0.0, sumZ = 0.0;
     for (const openvdb::Vec3s& p : points) {
         sumX += p.x();
         sumY += p.y();
         sumZ += p.z();
     }
-    const auto count = static_cast<float>(pointCount);
-    centre = mudbox::Vector(sumX / count, sumY / count, sumZ / count);
+    const auto count = static_cast<double>(pointCount);
+    centre = mudbox::Vector(float(sumX / count), float(sumY / count), float(sumZ / count));
 
     mudbox::Vector* positions = mesh->PositionArray();
     forEachBlock(pointCount, [&](size_t begin, size_t end) {

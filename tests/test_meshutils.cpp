@@ -203,6 +203,22 @@ TEST_F(MeshUtilsTest, WorldCentreIsTheMeanOfTheWorldVertexPositions) {
     expectVector(getWorldSpaceCenter(*geometry), sum / 3.0f, 1e-5f);
 }
 
+// Many vertices far from the origin: the mean is their middle, not a drifting sum's. The
+// vertices come in pairs mirrored about the translation, which every float sum of them
+// would keep at their middle were it exact.
+TEST_F(MeshUtilsTest, WorldCentreOfManyFarVerticesIsTheirMiddle) {
+    std::vector<Vector> positions;
+    for (int i = 0; i < 200000; ++i) {
+        const Vector v(float(i % 97) * 0.37f, float(i % 89) * 0.41f, float(i % 83) * 0.43f);
+        positions.push_back(v);
+        positions.push_back(-v);
+    }
+    mudbox::Geometry* geometry = addGeometry("cloud", makeMesh(Topology::typeTriangular, positions, {}));
+    const Vector translation(10000.0f, -20000.0f, 30000.0f);
+    geometry->Transformation()->SetPosition(translation);
+    expectVector(getWorldSpaceCenter(*geometry), translation, 1e-3f);
+}
+
 TEST_F(MeshUtilsTest, WorldCentreOfALevelWithoutVerticesIsTheOrigin) {
     mudbox::Geometry* geometry = addGeometry("none", makeMesh(Topology::typeQuadric, {}, {}));
     geometry->Transformation()->SetPosition(Vector(1, 2, 3));

@@ -3,11 +3,15 @@
 #include "razivadov_window.h"
 #include "scene_checks.h"
 
+#include "objectalign.h"
 #include "primitives.h"
 #include "ui_RaziVadovForm.h"
 
 #include <openvdb/tools/LevelSetSphere.h>
 #include <openvdb/tools/VolumeToMesh.h>
+
+#include <QPushButton>
+#include <QTest>
 
 #include <algorithm>
 #include <cmath>
@@ -88,6 +92,30 @@ TEST_F(RaziVadovVolumeTest, GridToGeoCentresTheSurfaceAndReversesEveryQuad) {
     EXPECT_TRUE(hostapp::isClosed(*mesh));
 }
 
+// A surface of some hundred thousand points far from the origin is centred on its true
+// mean: the sums do not drift away from it as they grow.
+TEST_F(RaziVadovVolumeTest, GridToGeoCentresAFarSurfaceOnItsMean) {
+    const auto grid =
+        openvdb::tools::createLevelSetSphere<openvdb::FloatGrid>(10.0f, openvdb::Vec3f(10000.0f, -3000.0f, 500.0f), 0.15f);
+    std::vector<openvdb::Vec3s> points;
+    std::vector<openvdb::Vec4I> quads;
+    openvdb::tools::volumeToMesh(*grid, points, quads, 0.0);
+    ASSERT_GT(points.size(), 50000u);
+    double mean[3] = {0, 0, 0};
+    for (const auto& p : points)
+        for (int k = 0; k < 3; ++k) mean[k] += p[k];
+
+    Vector centre(0.0f, 0.0f, 0.0f);
+    Geometry* geometry = window->gridToGeo(*grid, QStringLiteral("Ball"), centre);
+    ASSERT_NE(geometry, nullptr);
+    EXPECT_NEAR(centre.x, mean[0] / points.size(), 2e-3);
+    EXPECT_NEAR(centre.y, mean[1] / points.size(), 2e-3);
+    EXPECT_NEAR(centre.z, mean[2] / points.size(), 2e-3);
+    EXPECT_NEAR(centre.x, 10000.0f, 0.01f);
+    EXPECT_NEAR(centre.y, -3000.0f, 0.01f);
+    EXPECT_NEAR(centre.z, 500.0f, 0.01f);
+}
+
 TEST_F(RaziVadovVolumeTest, GridWithoutSurfaceGivesNoGeometryAndKeepsTheCentre) {
     const auto empty = openvdb::FloatGrid::create(3.0f);
     const int owned = scene()->OwnedObjectCount();
@@ -141,6 +169,34 @@ TEST_F(RaziVadovVolumeTest, DoviDuviSamplesAMovedTurnedAndScaledObjectWhereItSta
     }
     EXPECT_NEAR(worldSignedVolume(*result), 1000.0, 0.05 * 1000.0);
     EXPECT_NEAR(worldSignedVolume(*box), 1000.0, 1e-3);
+}
+
+// A remeshed ball far from the origin is placed at its own centre, so that Object Align,
+// which moves objects by their positions, brings the ball itself onto the origin.
+TEST_F(RaziVadovVolumeTest, FarDoviDuviIsPlacedAtItsCentreAndAlignsOntoTheOrigin) {
+    Geometry* ball = addSphere(QStringLiteral("Ball"), 15.0f, true);
+    ball->Transformation()->SetPosition(Vector(10000.0f, 0.0f, 0.0f));
+    scene()->SetActiveGeometry(ball);
+    setDensity(7);
+    setReplace(false);
+    click("btn_doviduvi");
+
+    Geometry* result = scene()->ActiveGeometry();
+    ASSERT_NE(result, ball);
+    const Vector position = result->Transformation()->Position();
+    EXPECT_NEAR(position.x, 10000.0f, 0.01f);
+    EXPECT_NEAR(position.y, 0.0f, 0.01f);
+    EXPECT_NEAR(position.z, 0.0f, 0.01f);
+
+    showObjectAlign();
+    ASSERT_NE(ObjectAlign::sObjectAlign, nullptr);
+    scene()->SetSelectedGeometries({result});
+    QTest::mouseClick(ObjectAlign::sObjectAlign->findChild<QPushButton*>(QStringLiteral("btn_align_origin_X")),
+                      Qt::LeftButton);
+    const mudbox::AxisAlignedBoundingBox box = result->WorldBoundingBox();
+    EXPECT_NEAR(box.m_vStart.x, -15.0f, 0.1f);
+    EXPECT_NEAR(box.m_vEnd.x, 15.0f, 0.1f);
+    ObjectAlign::sObjectAlign->close();
 }
 
 // ---------------------------------------------------------------------------------------
