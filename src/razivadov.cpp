@@ -256,10 +256,24 @@ bool RaziVadov::checkVolumeSources(std::initializer_list<const mudbox::Geometry*
 
 namespace {
 
-// Index coordinates stay within half the 32-bit range, so that the volume library's sums
-// and differences of two coordinates (box sizes, loop bounds stepped by whole nodes) cannot
-// overflow; past that it loops without end.
-constexpr double kIndexLimit = 1073741824.0;  // 2^30
+// The volume library is given the points in the grid's index units and gives the surface
+// back in world units, both as single floats, and the host keeps single-float positions.
+// Neighbouring floats may lie at most this part of a voxel apart. Measured against the
+// same objects at the origin: up to an eighth of a voxel, remeshed balls 24 and 48 voxels
+// across kept their volume within 0.25% and cubes of 12 to 24 voxels within 1.4%, closed
+// and without crossing faces; from a quarter to a half of a voxel their volumes strayed by
+// up to 4%; from one voxel on, vertices fell onto one another and balls came back flat.
+constexpr double kFloatSpacingInVoxels = 0.125;
+
+// The distance from the origin at which neighbouring single floats come to lie more than
+// the largest spacing apart, in world units and in index units alike. Floats from 2^e up
+// to 2^(e+1) lie 2^(e-23) apart, so a spacing of at most s holds below 2^(ilogb(s) + 24).
+// (The index coordinates then stay below 2^21, far within the library's range: past 2^30
+// its sums of two coordinates overflow.)
+double farthestCoordinate(double voxelSize) {
+    const auto holdsBelow = [](double spacing) { return std::ldexp(1.0, std::ilogb(spacing) + 24); };
+    return std::min(holdsBelow(kFloatSpacingInVoxels * voxelSize), voxelSize * holdsBelow(kFloatSpacingInVoxels));
+}
 
 // A budget set by tests in place of the process's own; negative: none.
 double sMemoryBudget = -1.0;
@@ -322,19 +336,18 @@ double RaziVadov::estimateBandVoxels(const mudbox::Geometry& geometry, double vo
     return area / (voxelSize * voxelSize) * (2.0 * kHalfWidth);
 }
 
-bool RaziVadov::fitsIndexRange(const mudbox::Geometry& geometry, double voxelSize) {
+bool RaziVadov::fitsFloatPrecision(const mudbox::Geometry& geometry, double voxelSize) {
     const mudbox::Mesh* mesh = geometry.ActiveLevel();
     if (!mesh) return true;
     const mudbox::Matrix world = geometry.Transformation()->LocalToWorldMatrix();
     const mudbox::Vector* positions = mesh->PositionArray();
     // The band reaches its half width past the surface, and one more voxel rounds outward.
-    const double room = kHalfWidth + 1.0;
+    const double room = (kHalfWidth + 1.0) * voxelSize;
+    const double limit = farthestCoordinate(voxelSize);
     return !anyIndex(mesh->VertexCount(), [&](size_t i) {
         const mudbox::Vector p = toWorld(world, positions[i]);
-        for (const float coordinate : {p.x, p.y, p.z}) {
-            const double index = std::fabs(double(coordinate) / voxelSize) + room;
-            if (!(index < kIndexLimit)) return true;  // not a number fails too
-        }
+        for (const float coordinate : {p.x, p.y, p.z})
+            if (!(std::fabs(double(coordinate)) + room < limit)) return true;  // not a number fails too
         return false;
     });
 }
@@ -357,7 +370,7 @@ void RaziVadov::setMemoryBudget(double bytes) { sMemoryBudget = bytes; }
 
 bool RaziVadov::checkVolumeWork(const std::vector<VolumeSource>& sources, double voxelSize) {
     for (const VolumeSource& source : sources)
-        if (!fitsIndexRange(*source.geometry, voxelSize)) {
+        if (!fitsFloatPrecision(*source.geometry, voxelSize)) {
             showError(QStringLiteral("Geometry lies too far from the origin to process at this density."));
             return false;
         }

@@ -105,16 +105,18 @@ public:
         int grids;
     };
     // The checks made of the volume work itself, before any call into the volume library:
-    // every source's world box, in voxels, lies within the library's index range with room
-    // for the narrow band; then the grids held at once fit in the memory the process can
-    // have. Shows the message of the first that fails and returns false.
+    // single floats hold every source at the voxel size (fitsFloatPrecision); then the
+    // grids held at once fit in the memory the process can have. Shows the message of the
+    // first that fails and returns false.
     static bool checkVolumeWork(const std::vector<VolumeSource>& sources, double voxelSize);
     // The number of voxels in the narrow band of the geometry's surface: its world surface
     // area over the area of a voxel face, times the band's width in voxels.
     static double estimateBandVoxels(const mudbox::Geometry& geometry, double voxelSize);
-    // Whether the geometry's world box, divided by the voxel size and widened by the narrow
-    // band, lies within the index range the volume library can work in.
-    static bool fitsIndexRange(const mudbox::Geometry& geometry, double voxelSize);
+    // Whether single floats hold the geometry's volume work at the voxel size: at every
+    // world coordinate of its vertices, widened by the narrow band, neighbouring floats lie
+    // at most an eighth of a voxel apart, in world units (the host's positions, the surface
+    // the volume library gives back) and in voxels (the points the library is given).
+    static bool fitsFloatPrecision(const mudbox::Geometry& geometry, double voxelSize);
     // The bytes the process can still take: the memory available on the machine or, when
     // the process's address space is limited, what is left of it, whichever is smaller.
     static double availableMemory();

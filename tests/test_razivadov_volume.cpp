@@ -428,40 +428,188 @@ TEST_F(RaziVadovLimitsTest, AvailableMemoryIsPositiveAndBounded) {
     EXPECT_LT(available, 1e15);
 }
 
-// Voxel indices must stay within the volume library's range (with room for the band): a
-// cube 2.5e8 units from the origin at the finest density is refused with a message;
-// just inside the range at the coarsest density, the same work runs to the end.
-TEST_F(RaziVadovLimitsTest, ObjectsTooFarFromTheOriginAreRefusedAndJustInsideRun) {
+// Single floats must hold the volume work: at every coordinate it reaches (a vertex, widened
+// by the narrow band of four voxels), neighbouring floats lie at most an eighth of a voxel
+// apart. That puts the edge at 131,072 units at densities 8 to 10, 262,144 at density 7 and
+// 8,388,608 at density 1, on every axis and on either side of the origin.
+TEST_F(RaziVadovLimitsTest, SingleFloatsMustHoldAnEighthOfAVoxelWhereTheWorkReaches) {
+    struct Case {
+        int density;
+        Vector position;  // of a cube of edge 2
+        bool fits;
+    };
+    const Case cases[] = {
+        {10, Vector(100000, 0, 0), true},   {10, Vector(0, -131070, 0), true}, {10, Vector(0, 0, 131071), false},
+        {10, Vector(4e6f, 0, 0), false},    {10, Vector(2e7f, 0, 0), false},   {10, Vector(9e7f, 0, 0), false},
+        {9, Vector(131070, 0, 0), true},    {8, Vector(0, 131071, 0), false},  {7, Vector(262140, 0, 0), true},
+        {7, Vector(-262143, 0, 0), false},  {5, Vector(0, 1048570, 0), true},  {5, Vector(0, 1048575, 0), false},
+        {1, Vector(4e6f, 0, 0), true},      {1, Vector(0, 0, -8388590), true}, {1, Vector(0, 0, -8388592), false},
+    };
+    Geometry* cube = addCube(QStringLiteral("Cube"), 2.0f, Vector());
+    for (const Case& c : cases) {
+        cube->Transformation()->SetPosition(c.position);
+        EXPECT_EQ(RaziVadov::fitsFloatPrecision(*cube, window->getVoxelSize(c.density)), c.fits)
+            << "density " << c.density << " at " << c.position.x << ", " << c.position.y << ", " << c.position.z;
+    }
+}
+
+namespace {
+
+enum class Action { DoviDuvi, Union, Difference, Intersection, ZuvaRoz };
+
+// The geometry's world positions moved by -shift, the difference taken in double precision.
+std::vector<Vector> worldPositionsMovedBy(Geometry* geometry, const double shift[3]) {
+    std::vector<Vector> positions;
+    for (const Vector& p : hostapp::worldPositions(*geometry))
+        positions.emplace_back(float(p.x - shift[0]), float(p.y - shift[1]), float(p.z - shift[2]));
+    return positions;
+}
+
+class RaziVadovPlacementTest : public RaziVadovLimitsTest {
+protected:
+    Geometry* addBall(const QString& name, float radius, Vector position) {
+        Geometry* ball = addSphere(name, radius, true);
+        ball->Transformation()->SetPosition(position);
+        return ball;
+    }
+
+    // A copy of the geometry as it stands in the world, moved by -shift: the same points
+    // (as far as floats near the origin hold them) in a new object.
+    Geometry* copyMovedBy(Geometry* geometry, const double shift[3], const QString& name) {
+        const mudbox::Mesh* mesh = geometry->ActiveLevel();
+        std::vector<unsigned> corners;
+        for (unsigned int f = 0; f < mesh->FaceCount(); ++f)
+            for (unsigned int c = 0; c < 4; ++c) corners.push_back(mesh->FaceVertexIndex(f, c));
+        return addGeometry(name,
+                           makeMesh(mudbox::Topology::typeQuadric, worldPositionsMovedBy(geometry, shift), corners));
+    }
+
+    // Runs the action on A (and B) as a user does and returns the geometries it added. ZuvaRoz
+    // cuts away the left half of A with a view-curve square, seen along -Z.
+    std::vector<Geometry*> run(Action action, Geometry* a, Geometry* b, float radius) {
+        const QStringList before = sceneNames();
+        switch (action) {
+            case Action::DoviDuvi:
+                scene()->SetActiveGeometry(a);
+                click("btn_doviduvi");
+                break;
+            case Action::Union:
+            case Action::Difference:
+            case Action::Intersection:
+                pick(a, b);
+                click(action == Action::Union ? "btn_bool_union"
+                                              : action == Action::Difference ? "btn_bool_difference"
+                                                                             : "btn_bool_intersection");
+                break;
+            case Action::ZuvaRoz: {
+                mudbox::Camera* camera = scene()->ActiveCamera();
+                const mudbox::AxisAlignedBoundingBox box = a->WorldBoundingBox();
+                const Vector at = (box.m_vStart + box.m_vEnd) * 0.5f;
+                camera->LookAt(at + Vector(0, 0, 10 * radius), at);
+                camera->SetOrthographic(true);
+                camera->SetOrthoHeight(10 * radius);
+                mudbox::MudboxCurve* curve = scene()->CreateCurve(1);
+                for (const auto& [x, y] : {std::pair{-0.3f, -0.3f}, {0.0f, -0.3f}, {0.0f, 0.3f}, {-0.3f, 0.3f}})
+                    curve->AddPoint(Vector(x, y, 0));
+                scene()->SetSelectedCurves({curve});
+                scene()->SetActiveGeometry(a);
+                click("btn_zuvaroz");
+                break;
+            }
+        }
+        std::vector<Geometry*> added;
+        for (unsigned int i = 0; i < scene()->GeometryCount(); ++i)
+            if (!before.contains(scene()->Geometry(i)->Name())) added.push_back(scene()->Geometry(i));
+        return added;
+    }
+};
+
+// The volume a geometry encloses in the world, its points taken relative to `shift`.
+double volumeAbout(Geometry* geometry, const double shift[3]) {
+    return signedVolume(*geometry->ActiveLevel(), worldPositionsMovedBy(geometry, shift));
+}
+
+}  // namespace
+
+// Each action, far out: where single floats cannot hold a voxel it is refused before any
+// volume work and nothing changes; where they can (density 10 at 100,000 units and density 1
+// at 4,000,000 must stay accepted), it gives what it gives at the origin, moved there:
+// closed, no face crossing another, and within 1% of the volume. Two balls 24 voxels
+// across, B overlapping A.
+TEST_F(RaziVadovPlacementTest, EveryActionFarOutGivesTheOriginsResultOrIsRefused) {
     const QString tooFar = QStringLiteral("Geometry lies too far from the origin to process at this density.");
-    Geometry* far = addCube(QStringLiteral("A"), 200.0f, Vector(2.5e8f, 0, 0));
-    addCube(QStringLiteral("B"), 200.0f, Vector(0, 0, 0));
-    setDensity(10);
-    EXPECT_EQ(runEveryAction(), QStringList({tooFar, tooFar, tooFar}));
-    EXPECT_EQ(sceneNames(), QStringList({"A", "B"}));
-    EXPECT_EQ(kernel()->UndoCount(), 0);
-    EXPECT_TRUE(far->IsVisible());
-
-    // At voxel size 4 the range ends at x = 2^30 * 4 = 2^32; floats there lie 256 apart.
-    // A cube of 1024 whose far face is one float below that end (index 2^30 - 64) fits;
-    // moved on by one float, its face reaches the end and no longer does.
-    setDensity(1);
-    scene()->RemoveGeometry(far);
-    Geometry* edge = addCube(QStringLiteral("Edge"), 1024.0f, Vector(4294966528.0f, 0, 0));
-    EXPECT_TRUE(RaziVadov::fitsIndexRange(*edge, 4.0));
-    edge->Transformation()->SetPosition(Vector(4294966784.0f, 0, 0));
-    EXPECT_FALSE(RaziVadov::fitsIndexRange(*edge, 4.0));
-    edge->Transformation()->SetPosition(Vector(-4294966528.0f, 0, 0));
-    EXPECT_TRUE(RaziVadov::fitsIndexRange(*edge, 4.0));
-
-    kernel()->Interface()->ClearMessageLog();
-    edge->Transformation()->SetPosition(Vector(4294966528.0f, 0, 0));
-    scene()->SetActiveGeometry(edge);
-    click("btn_doviduvi");
-    EXPECT_EQ(messageTexts(), QStringList());
-    Geometry* result = scene()->ActiveGeometry();
-    ASSERT_NE(result, edge);
-    const mudbox::AxisAlignedBoundingBox box = result->WorldBoundingBox();
-    EXPECT_NEAR(box.m_vEnd.x, 4294967040.0f, 512.0f);
-    EXPECT_NEAR(box.m_vStart.y, -512.0f, 8.0f);
-    EXPECT_NEAR(box.m_vEnd.z, 512.0f, 8.0f);
+    struct Placement {
+        const char* what;
+        int density;
+        Vector a, b;    // positions of the balls' centres; b relative to a
+        bool acceptA;   // DoviDuvi and ZuvaRoz, which read A alone
+        bool acceptAB;  // the Booleans
+        bool booleansOnly;  // B alone is far: only the Booleans, which read it, are run
+    };
+    const Placement placements[] = {
+        {"density 10 at 100,000", 10, Vector(100000, 0, 0), Vector(0.5f, 0.4f, 0.3f), true, true, false},
+        {"density 1 at 4,000,000", 1, Vector(4e6f, 0, 0), Vector(20, 16, 12), true, true, false},
+        {"density 10 at 4,000,000", 10, Vector(4e6f, 0, 0), Vector(0.5f, 0.4f, 0.3f), false, false, false},
+        {"density 1 at -90,000,000 on Z", 1, Vector(0, 0, -9e7f), Vector(20, 16, 12), false, false, false},
+        {"density 10, B alone at 20,000,000", 10, Vector(0, 0, 0), Vector(0, 2e7f, 0), true, false, true},
+    };
+    const std::pair<Action, const char*> actions[] = {{Action::DoviDuvi, "DoviDuvi"},
+                                                      {Action::Union, "union"},
+                                                      {Action::Difference, "difference"},
+                                                      {Action::Intersection, "intersection"},
+                                                      {Action::ZuvaRoz, "ZuvaRoz"}};
+    setReplace(false);
+    for (const Placement& placement : placements) {
+        setDensity(placement.density);
+        const double h = window->getVoxelSize(placement.density);
+        const float radius = float(12.0 * h);
+        for (const auto& [action, actionName] : actions) {
+            const bool readsAAlone = action == Action::DoviDuvi || action == Action::ZuvaRoz;
+            if (readsAAlone && placement.booleansOnly) continue;
+            SCOPED_TRACE(std::string(actionName) + ", " + placement.what);
+            const bool accept = readsAAlone ? placement.acceptA : placement.acceptAB;
+            Geometry* a = addBall(QStringLiteral("A"), radius, placement.a);
+            Geometry* b = addBall(QStringLiteral("B"), radius, placement.a + placement.b);
+            kernel()->Interface()->ClearMessageLog();
+            const int undo = kernel()->UndoCount();
+            const std::vector<Geometry*> results = run(action, a, b, radius);
+            if (!accept) {
+                EXPECT_EQ(messageTexts(), QStringList(tooFar));
+                EXPECT_TRUE(results.empty());
+                EXPECT_EQ(kernel()->UndoCount(), undo);
+                EXPECT_TRUE(a->IsVisible());
+                EXPECT_FALSE(a->IsLocked());
+            } else {
+                EXPECT_EQ(messageTexts(), QStringList());
+                ASSERT_EQ(results.size(), 1u);
+                const mudbox::Mesh* mesh = results[0]->ActiveLevel();
+                EXPECT_TRUE(hostapp::isClosed(*mesh));
+                EXPECT_TRUE(isClosedAndConsistent(*mesh));
+                // Difference and intersection part from the union only in the operation on the
+                // grids, which works on voxels alone; the union stands for them below.
+                if (action == Action::Difference || action == Action::Intersection) {
+                    EXPECT_GT(signedVolume(*mesh), 0.0);
+                } else {
+                    EXPECT_TRUE(crossingFaces(*mesh).empty());
+                    // The same two balls, point for point, moved near the origin by whole voxels.
+                    double shift[3];
+                    for (int k = 0; k < 3; ++k) shift[k] = h * std::round(double(placement.a[k]) / h);
+                    const double none[3] = {0, 0, 0};
+                    Geometry* nearA = copyMovedBy(a, shift, QStringLiteral("NearA"));
+                    Geometry* nearB = copyMovedBy(b, shift, QStringLiteral("NearB"));
+                    const std::vector<Geometry*> nearResults = run(action, nearA, nearB, radius);
+                    ASSERT_EQ(nearResults.size(), 1u);
+                    const double expected = volumeAbout(nearResults[0], none);
+                    EXPECT_GT(expected, 0.0);
+                    EXPECT_NEAR(volumeAbout(results[0], shift), expected, 0.01 * expected);
+                    for (Geometry* near : {nearA, nearB, nearResults[0]}) scene()->RemoveGeometry(near);
+                }
+            }
+            for (Geometry* g : results) scene()->RemoveGeometry(g);
+            scene()->RemoveGeometry(a);
+            scene()->RemoveGeometry(b);
+            window->clearRefObjectA();
+            window->clearRefObjectB();
+        }
+    }
 }

@@ -120,14 +120,23 @@ std::vector<std::pair<unsigned int, unsigned int>> crossingFaces(const mudbox::M
         return a[0].x <= b[1].x && b[0].x <= a[1].x && a[0].y <= b[1].y && b[0].y <= a[1].y && a[0].z <= b[1].z &&
                b[0].z <= a[1].z;
     };
+    // The faces in the order their boxes start along x: each is compared only with those
+    // that start before its box ends there.
+    std::vector<unsigned int> byStart(mesh.FaceCount());
+    for (unsigned int f = 0; f < mesh.FaceCount(); ++f) byStart[f] = f;
+    std::sort(byStart.begin(), byStart.end(), [&boxes](unsigned int f, unsigned int g) {
+        return boxes[f][0].x < boxes[g][0].x || (boxes[f][0].x == boxes[g][0].x && f < g);
+    });
     std::vector<std::pair<unsigned int, unsigned int>> crossing;
-    for (unsigned int f = 0; f < mesh.FaceCount(); ++f)
-        for (unsigned int g = f + 1; g < mesh.FaceCount(); ++g) {
+    for (size_t i = 0; i < byStart.size(); ++i)
+        for (size_t j = i + 1; j < byStart.size() && boxes[byStart[j]][0].x <= boxes[byStart[i]][1].x; ++j) {
+            const unsigned int f = std::min(byStart[i], byStart[j]), g = std::max(byStart[i], byStart[j]);
             if (!boxesOverlap(f, g) || sharesVertex(f, g)) continue;
             bool cross = false;
             for (const Triangle& a : triangles[f])
                 for (const Triangle& b : triangles[g]) cross = cross || trianglesCross(a, b);
             if (cross) crossing.emplace_back(f, g);
         }
+    std::sort(crossing.begin(), crossing.end());
     return crossing;
 }
