@@ -10,6 +10,9 @@
 #include <openvdb/tools/VolumeToMesh.h>
 #include <openvdb/util/NullInterrupter.h>
 
+#include <tbb/global_control.h>
+#include <tbb/task_arena.h>
+
 #include <QLabel>
 
 #include <sys/resource.h>
@@ -313,12 +316,15 @@ double procValue(const char* file, const std::string& key) {
 
 }  // namespace
 
-double RaziVadov::estimateBandVoxels(const mudbox::Geometry& geometry, double voxelSize) {
+double RaziVadov::estimateSurfaceQuads(const mudbox::Geometry& geometry, double voxelSize) {
     const mudbox::Mesh* mesh = geometry.ActiveLevel();
     if (!mesh) return 0.0;
     const mudbox::Matrix world = geometry.Transformation()->LocalToWorldMatrix();
-    // The world surface area, summed block by block and the blocks in order, so that the
-    // estimate is the same whatever the number of threads.
+    // A flat piece of surface of area A and unit normal n crosses A |nx| / h² of the grid's
+    // edges along x (h the voxel size), and so on for y and z; the mesher makes one quad
+    // for every edge crossed. Over the triangles: half the sum of the absolute components
+    // of their edges' cross products. Summed block by block and the blocks in order, so
+    // that the estimate is the same whatever the number of threads.
     std::vector<double> blockAreas((mesh->FaceCount() + kBlockSize - 1) / kBlockSize, 0.0);
     forEachBlock(mesh->FaceCount(), [&](size_t begin, size_t end) {
         double area = 0.0;
@@ -326,14 +332,14 @@ double RaziVadov::estimateBandVoxels(const mudbox::Geometry& geometry, double vo
                              [&](const mudbox::Vector& a, const mudbox::Vector& b, const mudbox::Vector& c) {
                                  const double ux = double(b.x) - a.x, uy = double(b.y) - a.y, uz = double(b.z) - a.z;
                                  const double vx = double(c.x) - a.x, vy = double(c.y) - a.y, vz = double(c.z) - a.z;
-                                 const double nx = uy * vz - uz * vy, ny = uz * vx - ux * vz, nz = ux * vy - uy * vx;
-                                 area += 0.5 * std::sqrt(nx * nx + ny * ny + nz * nz);
+                                 area += 0.5 * (std::fabs(uy * vz - uz * vy) + std::fabs(uz * vx - ux * vz) +
+                                                std::fabs(ux * vy - uy * vx));
                              });
         blockAreas[begin / kBlockSize] = area;
     });
     double area = 0.0;
     for (const double blockArea : blockAreas) area += blockArea;
-    return area / (voxelSize * voxelSize) * (2.0 * kHalfWidth);
+    return area / (voxelSize * voxelSize);
 }
 
 bool RaziVadov::fitsFloatPrecision(const mudbox::Geometry& geometry, double voxelSize) {
@@ -374,13 +380,66 @@ bool RaziVadov::checkVolumeWork(const std::vector<VolumeSource>& sources, double
             showError(QStringLiteral("Geometry lies too far from the origin to process at this density."));
             return false;
         }
-    double voxels = 0.0;
-    for (const VolumeSource& source : sources) voxels += source.grids * estimateBandVoxels(*source.geometry, voxelSize);
-    if (voxels * kBytesPerBandVoxel > availableMemory()) {
+    if (estimateWork(sources, voxelSize) > availableMemory()) {
         showError(QStringLiteral("Not enough memory to process at this density."));
         return false;
     }
     return true;
+}
+
+// The memory model of the volume work, fitted to the peak growth of the resident size that
+// bench/bench_razivadov_memory.cpp measures (a child process per action, from just before
+// the click to the high-water mark, Release build, on 1 to 8 worker threads), so that the
+// estimate lies between that growth and 1.5 times it for DoviDuvi, the three Booleans, and
+// ZuvaRoz's cut and split of spheres and cubes 10, 25 and 50 units across at densities 5
+// and 10. Two parts:
+// - One that does not grow with the surfaces: every worker thread that turns a mesh into
+//   a volume keeps scratch trees of its own (each with a few of the large top nodes, which
+//   cover 4096 voxels a side), more with every source it converts, and keeps what it frees
+//   for itself.
+// - One in proportion to the surfaces, counted in surface quads (estimateSurfaceQuads):
+//   the grids, the volume library's structures around them (the closest-polygon index
+//   while a mesh becomes a volume, the mesher's tables) and the new host mesh with its
+//   adjacency and normals. How much of each source an action holds at its peak is the
+//   source's weight (the *Work functions). With more threads, more of what is freed stays
+//   with the thread that freed it, so a quad costs more.
+namespace {
+
+constexpr double kMegabyte = 1048576.0;
+constexpr double kFixedBytes = 14.0 * kMegabyte;
+constexpr double kBytesPerThread = 4.375 * kMegabyte;
+constexpr double kBytesPerThreadAndSource = 1.375 * kMegabyte;
+// A surface quad of weight 1 on one thread, and what each further thread adds to it.
+constexpr double kBytesPerQuad = 325.0;
+constexpr double kBytesPerQuadAndThread = 8.0;
+
+// The threads the volume library's loops run on.
+int workerThreads() {
+    return std::max(1, std::min(tbb::this_task_arena::max_concurrency(),
+                                int(tbb::global_control::active_value(tbb::global_control::max_allowed_parallelism))));
+}
+
+}  // namespace
+
+double RaziVadov::estimateWork(const std::vector<VolumeSource>& sources, double voxelSize) {
+    const double threads = workerThreads();
+    double quads = 0.0;
+    for (const VolumeSource& source : sources) quads += source.weight * estimateSurfaceQuads(*source.geometry, voxelSize);
+    return kFixedBytes + threads * (kBytesPerThread + kBytesPerThreadAndSource * double(sources.size())) +
+           quads * (kBytesPerQuad + kBytesPerQuadAndThread * (threads - 1.0));
+}
+
+// The grid, and the new mesh of the whole surface.
+std::vector<RaziVadov::VolumeSource> RaziVadov::doviDuviWork(const mudbox::Geometry& source) {
+    return {{&source, 1.0}};
+}
+
+// Both grids, A's taking the result, and the new mesh: of both surfaces for a union, of
+// less of them for a difference, of least for an intersection.
+std::vector<RaziVadov::VolumeSource> RaziVadov::booleanWork(const mudbox::Geometry& a, const mudbox::Geometry& b,
+                                                           BoolType type) {
+    const double weight = type == BoolUnion ? 0.72 : type == BoolDifference ? 0.64 : 0.5;
+    return {{&a, weight}, {&b, weight}};
 }
 
 // ---------------------------------------------------------------------------------------
@@ -396,7 +455,7 @@ void RaziVadov::doDoviDuvi() {
     }
     if (!checkVolumeSources({source})) return;
 
-    if (!checkVolumeWork({{source, 1}}, settings.voxelSize)) return;
+    if (!checkVolumeWork(doviDuviWork(*source), settings.voxelSize)) return;
 
     const QString name = resultName(*source, QStringLiteral("-doviduvi"), settings.replace);
     const openvdb::math::Transform::Ptr transform = createGridTransform(settings.voxelSize);
@@ -433,7 +492,7 @@ void RaziVadov::doBoolean(BoolType type) {
     }
     if (!checkVolumeSources({a, b})) return;
 
-    if (!checkVolumeWork({{a, 1}, {b, 1}}, settings.voxelSize)) return;
+    if (!checkVolumeWork(booleanWork(*a, *b, type), settings.voxelSize)) return;
 
     const QString name = resultName(*a, QStringLiteral("-boolean"), settings.replace);
     const openvdb::math::Transform::Ptr transform = createGridTransform(settings.voxelSize);

@@ -98,20 +98,30 @@ public:
     // message of the first that fails and returns false.
     static bool checkVolumeSources(std::initializer_list<const mudbox::Geometry*> sources);
 
-    // One surface that an action turns into a grid, and how many grids of it the action
-    // holds at once.
+    // One surface that an action turns into a grid, and how much of it the action holds at
+    // its peak, as a multiple of the surface's quads (estimateSurfaceQuads): its grid, the
+    // copies it takes of it, its share of the new mesh.
     struct VolumeSource {
         const mudbox::Geometry* geometry;
-        int grids;
+        double weight;
     };
     // The checks made of the volume work itself, before any call into the volume library:
     // single floats hold every source at the voxel size (fitsFloatPrecision); then the
-    // grids held at once fit in the memory the process can have. Shows the message of the
+    // work's estimate fits in the memory the process can have. Shows the message of the
     // first that fails and returns false.
     static bool checkVolumeWork(const std::vector<VolumeSource>& sources, double voxelSize);
-    // The number of voxels in the narrow band of the geometry's surface: its world surface
-    // area over the area of a voxel face, times the band's width in voxels.
-    static double estimateBandVoxels(const mudbox::Geometry& geometry, double voxelSize);
+    // The bytes by which the volume work of an action on these sources raises the resident
+    // size of the process at its peak, the new meshes included.
+    static double estimateWork(const std::vector<VolumeSource>& sources, double voxelSize);
+    // The sources of each action's volume work, with their weights.
+    static std::vector<VolumeSource> doviDuviWork(const mudbox::Geometry& source);
+    static std::vector<VolumeSource> booleanWork(const mudbox::Geometry& a, const mudbox::Geometry& b, BoolType type);
+    static std::vector<VolumeSource> zuvaRozWork(const mudbox::Geometry& object, const mudbox::Geometry& cutter,
+                                                 const std::vector<mudbox::Geometry*>& images, bool split);
+    // The number of voxel faces the geometry's surface crosses, about the number of quads a
+    // remesh makes of it: its world area projected onto the three axis planes, over the
+    // area of a voxel face.
+    static double estimateSurfaceQuads(const mudbox::Geometry& geometry, double voxelSize);
     // Whether single floats hold the geometry's volume work at the voxel size: at every
     // world coordinate of its vertices, widened by the narrow band, neighbouring floats lie
     // at most an eighth of a voxel apart, in world units (the host's positions, the surface
@@ -122,8 +132,6 @@ public:
     static double availableMemory();
     // Replaces availableMemory() with a fixed budget (bytes); negative: none (tests).
     static void setMemoryBudget(double bytes);
-    // What one voxel of a narrow band costs at the peak of an action, the new mesh included.
-    static constexpr double kBytesPerBandVoxel = 48.0;
 };
 
 template <class Work>

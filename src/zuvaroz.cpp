@@ -190,6 +190,20 @@ mudbox::Mesh* RaziVadov::mirrorMesh(const mudbox::Mesh& mesh, const mudbox::Came
 // ---------------------------------------------------------------------------------------
 // The action
 
+std::vector<RaziVadov::VolumeSource> RaziVadov::zuvaRozWork(const mudbox::Geometry& object,
+                                                           const mudbox::Geometry& cutter,
+                                                           const std::vector<mudbox::Geometry*>& images, bool split) {
+    // The object counts as in a DoviDuvi, its grid and the new mesh, and half as much again
+    // in a split, for the copy of its grid and the second mesh. The cutter and its images,
+    // joined into one grid, reach far past the object and only their part inside it becomes
+    // surface of the result: they count for little more than their grid.
+    const double objectWeight = split ? 1.45 : 1.0;
+    const double cutterWeight = 0.2;
+    std::vector<VolumeSource> sources = {{&object, objectWeight}, {&cutter, cutterWeight}};
+    for (const mudbox::Geometry* image : images) sources.push_back({image, cutterWeight});
+    return sources;
+}
+
 void RaziVadov::doZuvaRoz() {
     // The four settings, read once before any check.
     const ActionSettings settings = readActionSettings();
@@ -228,12 +242,7 @@ void RaziVadov::doZuvaRoz() {
     for (const MirrorDirection direction : mirrors)
         images.push_back(placeInNewGeometry(mirrorMesh(*cutterMesh, *camera, boxCentre, direction)));
 
-    // Held at once: the object's grid and the cutter's, which grows by each image joined to
-    // it while that image's own grid is held too; a split adds a copy of both.
-    const int copies = split ? 2 : 1;
-    std::vector<VolumeSource> sources = {{object, copies}, {cutter, copies}};
-    for (const mudbox::Geometry* image : images) sources.push_back({image, copies + 1});
-    if (!checkVolumeWork(sources, settings.voxelSize)) return;
+    if (!checkVolumeWork(zuvaRozWork(*object, *cutter, images, split), settings.voxelSize)) return;
 
     const QString name = resultName(*object, QStringLiteral("-zuvaroz"), settings.replace);
     const openvdb::math::Transform::Ptr transform = createGridTransform(settings.voxelSize);

@@ -352,11 +352,11 @@ protected:
 
 }  // namespace
 
-// The band estimate (world surface area over a voxel face, times the band's six voxels)
-// against the active voxels of the grid the volume library really makes, for shapes ten
-// voxels across and more. (Below the band's own width the estimate falls short, and
-// matters little: such grids are small.)
-TEST_F(RaziVadovLimitsTest, BandEstimateIsWithinTwiceTheActiveVoxelsOfTheGrid) {
+// The surface estimate (the world area projected onto the three axis planes, over a voxel
+// face) against the quads of the remesh the volume library really makes, for shapes ten
+// voxels across and more, turned to the grid or not. (Below that the mesher's rounding of
+// edges and corners weighs more, and matters little: such work is small.)
+TEST_F(RaziVadovLimitsTest, SurfaceEstimateIsCloseToTheQuadsOfTheRemesh) {
     struct Case {
         const char* shape;
         Geometry* geometry;
@@ -374,13 +374,16 @@ TEST_F(RaziVadovLimitsTest, BandEstimateIsWithinTwiceTheActiveVoxelsOfTheGrid) {
     };
     for (const Case& c : cases) {
         const double h = window->getVoxelSize(c.density);
-        const double estimate = RaziVadov::estimateBandVoxels(*c.geometry, h);
-        const double active =
-            double(window->geoToGrid(*c.geometry, *RaziVadov::createGridTransform(h))->activeVoxelCount());
-        SCOPED_TRACE(std::string(c.shape) + ": estimate " + std::to_string(estimate) + ", active " +
-                     std::to_string(active));
-        EXPECT_GT(estimate, 0.5 * active);
-        EXPECT_LT(estimate, 2.0 * active);
+        const double estimate = RaziVadov::estimateSurfaceQuads(*c.geometry, h);
+        mudbox::Vector centre;
+        Geometry* remesh = window->gridToGeo(*window->geoToGrid(*c.geometry, *RaziVadov::createGridTransform(h)),
+                                             QStringLiteral("Remesh"), centre);
+        ASSERT_NE(remesh, nullptr) << c.shape;
+        const double quads = double(remesh->ActiveLevel()->FaceCount());
+        SCOPED_TRACE(std::string(c.shape) + ": estimate " + std::to_string(estimate) + ", quads " +
+                     std::to_string(quads));
+        EXPECT_GT(estimate, 0.8 * quads);
+        EXPECT_LT(estimate, 1.25 * quads);
     }
 }
 
@@ -388,14 +391,16 @@ TEST_F(RaziVadovLimitsTest, BandEstimateIsWithinTwiceTheActiveVoxelsOfTheGrid) {
 // changes nothing; within it, the same actions run.
 TEST_F(RaziVadovLimitsTest, WorkBeyondTheMemoryBudgetIsRefusedAndChangesNothing) {
     Geometry* a = addCube(QStringLiteral("A"), 10.0f, Vector());
-    addCube(QStringLiteral("B"), 10.0f, Vector(4, 3, 2));
+    Geometry* b = addCube(QStringLiteral("B"), 10.0f, Vector(4, 3, 2));
     setDensity(5);
     setReplace(false);
     const double h = window->getVoxelSize(5);
-    const double oneGrid = RaziVadov::estimateBandVoxels(*a, h) * RaziVadov::kBytesPerBandVoxel;
+    const double remesh = RaziVadov::estimateWork(RaziVadov::doviDuviWork(*a), h);
+    const double unite = RaziVadov::estimateWork(RaziVadov::booleanWork(*a, *b, BoolUnion), h);
+    ASSERT_LT(remesh, unite);
 
-    // Too little for one grid of A.
-    RaziVadov::setMemoryBudget(0.9 * oneGrid);
+    // Too little for a DoviDuvi of A.
+    RaziVadov::setMemoryBudget(0.9 * remesh);
     const QString refusal = QStringLiteral("Not enough memory to process at this density.");
     EXPECT_EQ(runEveryAction(), QStringList({refusal, refusal, refusal}));
     EXPECT_EQ(sceneNames(), QStringList({"A", "B"}));
@@ -405,7 +410,7 @@ TEST_F(RaziVadovLimitsTest, WorkBeyondTheMemoryBudgetIsRefusedAndChangesNothing)
 
     // Enough for DoviDuvi's one grid, not for the union's two.
     kernel()->Interface()->ClearMessageLog();
-    RaziVadov::setMemoryBudget(1.5 * oneGrid);
+    RaziVadov::setMemoryBudget(0.5 * (remesh + unite));
     scene()->SetActiveGeometry(a);
     click("btn_doviduvi");
     click("btn_bool_union");
