@@ -109,19 +109,16 @@ bool onOneLine(const Vector* points, unsigned int count) {
 }
 
 // Which sides of which faces lie on an open border, one flag per side in face order.
-// Quads follow the host's adjacency; a triangle's edge from p to q is open when no face
-// of the mesh, this one included, runs from q to p. A side between two equal corners (a
-// quad holding a triangle repeats one) has no length: the host gives it no neighbour, yet
-// it is no border.
+// Quads follow the host's adjacency (a side between two equal corners, as a quad holding a
+// triangle has, is no border); a triangle's edge from p to q is open when no face of the
+// mesh, this one included, runs from q to p.
 std::vector<unsigned char> openSides(const mudbox::Mesh& mesh) {
     const unsigned int faceCount = mesh.FaceCount();
     const unsigned int sides = cornersPerFace(mesh);
     std::vector<unsigned char> open(size_t(faceCount) * sides, 0);
     if (isQuadMesh(mesh)) {
         for (unsigned int f = 0; f < faceCount; ++f)
-            for (unsigned int s = 0; s < 4; ++s)
-                open[size_t(f) * 4 + s] =
-                    mesh.QuadAdjacency(f, s) < 0 && mesh.FaceVertexIndex(f, s) != mesh.FaceVertexIndex(f, (s + 1) % 4);
+            for (unsigned int s = 0; s < 4; ++s) open[size_t(f) * 4 + s] = isOpenSide(mesh, f, s);
         return open;
     }
     DirectedEdgeSet edges(open.size());

@@ -18,14 +18,19 @@ void forEachBlock(size_t count, const std::function<void(size_t begin, size_t en
                       [&](size_t block) { body(block * kBlockSize, std::min(count, (block + 1) * kBlockSize)); });
 }
 
+bool isOpenSide(const mudbox::Mesh& mesh, unsigned int face, unsigned int side) {
+    const unsigned int sides = cornersPerFace(mesh);
+    const int neighbour = sides == 4 ? mesh.QuadAdjacency(face, side) : mesh.TriangleAdjacency(face, side);
+    return neighbour < 0 && mesh.FaceVertexIndex(face, side) != mesh.FaceVertexIndex(face, (side + 1) % sides);
+}
+
 bool isGeoClosed(const mudbox::Geometry& geometry) {
     const mudbox::Mesh* mesh = geometry.ActiveLevel();
     if (!mesh) return true;
-    const bool quads = isQuadMesh(*mesh);
+    const unsigned int sides = cornersPerFace(*mesh);
     return !anyIndex(mesh->FaceCount(), [&](size_t f) {
-        const auto face = static_cast<unsigned int>(f);
-        for (unsigned int side = 0; side < (quads ? 4u : 3u); ++side)
-            if ((quads ? mesh->QuadAdjacency(face, side) : mesh->TriangleAdjacency(face, side)) < 0) return true;
+        for (unsigned int side = 0; side < sides; ++side)
+            if (isOpenSide(*mesh, static_cast<unsigned int>(f), side)) return true;
         return false;
     });
 }

@@ -49,8 +49,13 @@ bool anyIndex(size_t count, const Test& test) {
     return found.load();
 }
 
-// Every side of every face of the geometry's current level has a neighbour. A level
-// without faces, and a geometry without a level, count as closed.
+// Whether the side from corner `side` of the face to the next lies on an open border: the
+// host's adjacency gives it no neighbour, and its two corners differ. A side between two
+// equal corners (a quad holding a triangle repeats one) has no length and is no side.
+bool isOpenSide(const mudbox::Mesh& mesh, unsigned int face, unsigned int side);
+
+// No face of the geometry's current level has an open side. A level without faces, and a
+// geometry without a level, count as closed.
 bool isGeoClosed(const mudbox::Geometry& geometry);
 
 // Every directed face edge of the mesh: four per quad, three per triangle, in face order

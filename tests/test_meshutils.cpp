@@ -2,6 +2,7 @@
 // place it in a new geometry.
 #include "host_fixture.h"
 #include "meshutils.h"
+#include "primitives.h"
 
 #include <cmath>
 #include <limits>
@@ -61,6 +62,67 @@ TEST_F(MeshUtilsTest, ClosednessFollowsEverySideOfEveryFace) {
     for (const auto& c : cases) {
         mudbox::Geometry* geometry = addGeometry(c.what, makeMesh(c.type, c.positions, c.indices));
         EXPECT_EQ(isGeoClosed(*geometry), c.closed) << c.what;
+    }
+}
+
+namespace {
+
+// A prism standing on the triangle (0, 0, 0), (8, 0, 0), (0, 0, 6), ten high, wound outward:
+// three side quads, then the caps as triangles (bottom, top) for the cases to hold as quads.
+const std::vector<Vector> kPrismPositions = {{0, 0, 0}, {0, 0, 6}, {8, 0, 0}, {0, 10, 0}, {0, 10, 6}, {8, 10, 0}};
+const std::vector<unsigned> kPrismSides = {0, 1, 4, 3, 1, 2, 5, 4, 2, 0, 3, 5};
+// The tetrahedron (0, 0, 0), (1, 0, 0), (0, 1, 0), (0, 0, 1), every face a triangle held as a
+// quad, the repeated corner in a different place on each.
+const std::vector<Vector> kTetraPositions = {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {0, 0, 1}};
+const std::vector<unsigned> kTetraQuads = {0, 2, 1, 1, 0, 0, 1, 3, 1, 2, 2, 3, 3, 2, 0, 3};
+
+std::vector<unsigned> joined(std::vector<unsigned> a, const std::vector<unsigned>& b) {
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
+}
+
+}  // namespace
+
+// A quad mesh holds a triangle as a quad with one corner repeated; the side between the two
+// equal corners is no side. The plug-in's test and the host's flag agree on every case, and
+// every real side of a closed case meets a face that runs along it the other way.
+TEST_F(MeshUtilsTest, ClosednessPassesOverSidesBetweenEqualCorners) {
+    const struct {
+        const char* what;
+        std::vector<Vector> positions;
+        std::vector<unsigned> quads;
+        bool closed;
+    } cases[] = {
+        {"prism, caps (a, b, c, c)", kPrismPositions, joined(kPrismSides, {0, 2, 1, 1, 3, 4, 5, 5}), true},
+        {"prism, caps (a, a, b, c)", kPrismPositions, joined(kPrismSides, {0, 0, 2, 1, 3, 3, 4, 5}), true},
+        {"prism, caps (a, b, b, c)", kPrismPositions, joined(kPrismSides, {0, 2, 2, 1, 3, 4, 4, 5}), true},
+        {"prism, caps (c, a, b, c)", kPrismPositions, joined(kPrismSides, {1, 0, 2, 1, 5, 3, 4, 5}), true},
+        {"prism, caps held differently", kPrismPositions, joined(kPrismSides, {2, 1, 1, 0, 4, 5, 3, 4}), true},
+        {"prism without its top", kPrismPositions, joined(kPrismSides, {0, 2, 1, 1}), false},
+        {"prism without a side", kPrismPositions,
+         {0, 1, 4, 3, 1, 2, 5, 4, 0, 2, 1, 1, 3, 4, 5, 5}, false},
+        {"tetrahedron of triangles held as quads", kTetraPositions, kTetraQuads, true},
+        {"tetrahedron without one face", kTetraPositions, std::vector<unsigned>(kTetraQuads.begin(), kTetraQuads.end() - 4),
+         false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        mudbox::Mesh* mesh = makeMesh(Topology::typeQuadric, c.positions, c.quads);
+        EXPECT_EQ(isGeoClosed(*addGeometry(c.what, mesh)), c.closed);
+        EXPECT_EQ(hostapp::isClosed(*mesh), c.closed);
+        if (!c.closed) continue;
+        for (unsigned f = 0; f < mesh->FaceCount(); ++f)
+            for (unsigned s = 0; s < 4; ++s) {
+                const unsigned a = mesh->FaceVertexIndex(f, s), b = mesh->FaceVertexIndex(f, (s + 1) % 4);
+                if (a == b) continue;
+                const int g = mesh->QuadAdjacency(f, s);
+                ASSERT_GE(g, 0) << "face " << f << " side " << s;
+                bool reversed = false;
+                for (unsigned t = 0; t < 4; ++t)
+                    reversed = reversed || (mesh->FaceVertexIndex(unsigned(g), t) == b &&
+                                            mesh->FaceVertexIndex(unsigned(g), (t + 1) % 4) == a);
+                EXPECT_TRUE(reversed) << "face " << f << " side " << s << " meets face " << g;
+            }
     }
 }
 

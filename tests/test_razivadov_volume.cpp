@@ -3,6 +3,7 @@
 #include "razivadov_window.h"
 #include "scene_checks.h"
 
+#include "meshextract.h"
 #include "objectalign.h"
 #include "primitives.h"
 #include "ui_RaziVadovForm.h"
@@ -10,6 +11,7 @@
 #include <openvdb/tools/LevelSetSphere.h>
 #include <openvdb/tools/VolumeToMesh.h>
 
+#include <QDoubleSpinBox>
 #include <QPushButton>
 #include <QTest>
 
@@ -169,6 +171,69 @@ TEST_F(RaziVadovVolumeTest, DoviDuviSamplesAMovedTurnedAndScaledObjectWhereItSta
     }
     EXPECT_NEAR(worldSignedVolume(*result), 1000.0, 0.05 * 1000.0);
     EXPECT_NEAR(worldSignedVolume(*box), 1000.0, 1e-3);
+}
+
+namespace {
+
+// A closed prism of quads on the triangle (0, 0, 0), (8, 0, 0), (0, 0, 6), ten high: three
+// side quads, and the caps as triangles held as quads, a corner repeated (as a file writes
+// them `f 1 3 2 2` and `f 4 5 6 6`). It encloses 240.
+const std::vector<Vector> kPrismPositions = {{0, 0, 0}, {0, 0, 6}, {8, 0, 0}, {0, 10, 0}, {0, 10, 6}, {8, 10, 0}};
+const std::vector<unsigned int> kPrismQuads = {0, 2, 1, 1, 3, 4, 5, 5, 0, 1, 4, 3, 1, 2, 5, 4, 2, 0, 3, 5};
+constexpr double kPrismVolume = 240.0;
+
+}  // namespace
+
+TEST_F(RaziVadovVolumeTest, DoviDuviRemeshesAPrismWhoseCapsAreTrianglesHeldAsQuads) {
+    Geometry* prism = hostapp::addObject(
+        *scene(), QStringLiteral("Prism"), hostapp::createMesh(*scene(), mudbox::Topology::typeQuadric, kPrismPositions, kPrismQuads));
+    ASSERT_NEAR(worldSignedVolume(*prism), kPrismVolume, 1e-9);
+    scene()->SetActiveGeometry(prism);
+    setDensity(7);
+    click("btn_doviduvi");
+    EXPECT_TRUE(messageTexts().isEmpty()) << messageTexts().join(QLatin1Char(' ')).toStdString();
+
+    Geometry* result = scene()->ActiveGeometry();
+    ASSERT_NE(result, prism);
+    const mudbox::Mesh* mesh = result->ActiveLevel();
+    EXPECT_TRUE(hostapp::isClosed(*mesh));
+    EXPECT_TRUE(isClosedAndConsistent(*mesh));
+    EXPECT_TRUE(crossingFaces(*mesh).empty());
+    EXPECT_NEAR(worldSignedVolume(*result), kPrismVolume, 0.01 * kPrismVolume);
+}
+
+// Mesh Extract makes a closed shell of all the prism's faces, two nested prisms and no
+// wall; RaziVadov takes that shell as it takes any closed object, and its new surface
+// reaches as far as the shell's outer prism.
+TEST_F(RaziVadovVolumeTest, DoviDuviRemeshesTheShellExtractedFromThatPrism) {
+    mudbox::Mesh* mesh = hostapp::createMesh(*scene(), mudbox::Topology::typeQuadric, kPrismPositions, kPrismQuads);
+    hostapp::addObject(*scene(), QStringLiteral("Prism"), mesh);
+    for (unsigned int f = 0; f < mesh->FaceCount(); ++f) mesh->SetFaceSelected(f);
+    showMeshExtract();
+    MeshExtract::sMeshExtract->findChild<QDoubleSpinBox*>(QStringLiteral("dspin_thickness"))->setValue(1.0);
+    QTest::mouseClick(MeshExtract::sMeshExtract->findChild<QPushButton*>(QStringLiteral("btn_extract")), Qt::LeftButton);
+    Geometry* shell = scene()->ActiveGeometry();
+    ASSERT_NE(shell, nullptr);
+    ASSERT_EQ(shell->Name(), QStringLiteral("ExtractedMesh"));
+    EXPECT_EQ(shell->ActiveLevel()->FaceCount(), 10u);
+    EXPECT_TRUE(hostapp::isClosed(*shell->ActiveLevel()));
+    const mudbox::AxisAlignedBoundingBox outer = shell->WorldBoundingBox();
+
+    setDensity(7);
+    click("btn_doviduvi");
+    EXPECT_TRUE(messageTexts().isEmpty()) << messageTexts().join(QLatin1Char(' ')).toStdString();
+    Geometry* result = scene()->ActiveGeometry();
+    ASSERT_NE(result, shell);
+    EXPECT_TRUE(hostapp::isClosed(*result->ActiveLevel()));
+    EXPECT_TRUE(isClosedAndConsistent(*result->ActiveLevel()));
+    EXPECT_TRUE(crossingFaces(*result->ActiveLevel()).empty());
+    const mudbox::AxisAlignedBoundingBox box = result->WorldBoundingBox();
+    const double h = window->getVoxelSize(7);
+    for (int k = 0; k < 3; ++k) {
+        EXPECT_NEAR(box.m_vStart[k], outer.m_vStart[k], h);
+        EXPECT_NEAR(box.m_vEnd[k], outer.m_vEnd[k], h);
+    }
+    MeshExtract::sMeshExtract->close();
 }
 
 // A remeshed ball far from the origin is placed at its own centre, so that Object Align,

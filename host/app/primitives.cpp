@@ -199,10 +199,13 @@ mudbox::Geometry* addObject(mudbox::Scene& scene, const QString& name, mudbox::M
 
 bool isClosed(const mudbox::Topology& mesh) {
     const bool quads = mesh.Type() == mudbox::Topology::typeQuadric;
+    const unsigned int sides = mesh.SideCount();
     for (unsigned int f = 0; f < mesh.FaceCount(); ++f) {
-        for (unsigned int s = 0; s < mesh.SideCount(); ++s) {
+        for (unsigned int s = 0; s < sides; ++s) {
             const int neighbour = quads ? mesh.QuadAdjacency(f, s) : mesh.TriangleAdjacency(f, s);
-            if (neighbour < 0) return false;
+            // A side between two equal corners (a quad holding a triangle) is no side.
+            const bool noLength = mesh.FaceVertexIndex(f, s) == mesh.FaceVertexIndex(f, (s + 1) % sides);
+            if (neighbour < 0 && !noLength) return false;
         }
     }
     return true;

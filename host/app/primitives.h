@@ -53,7 +53,8 @@ mudbox::Mesh* createPrimitive(mudbox::Scene& scene, const Primitive& primitive);
 // active level, appended to the scene. Null when the mesh is not one of the scene's levels.
 mudbox::Geometry* addObject(mudbox::Scene& scene, const QString& name, mudbox::Mesh* mesh);
 
-// True when every side of every face has a neighbour (after RecalculateAdjacency).
+// True when every side of every face has a neighbour (after RecalculateAdjacency); a side
+// between two equal corners, as a quad holding a triangle has one, is no side.
 bool isClosed(const mudbox::Topology& mesh);
 // The positions of the geometry's active level in world space (empty without a level).
 std::vector<mudbox::Vector> worldPositions(const mudbox::Geometry& geometry);
