@@ -7,6 +7,7 @@
 #include "ui_MeshExtractForm.h"
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
 #include <vector>
 
@@ -88,24 +89,21 @@ unsigned int distinctCorners(const unsigned int* corners, unsigned int sides, un
     return count;
 }
 
-// Whether the points all lie on one line (or in one place), as their coordinates stand. The
-// cross products are taken in double precision, where points out of line give zero only if
-// the area between them is far below what float coordinates can show. A point that is not
-// a finite number lies on no line, so that its face is kept and refused as invalid.
-bool onOneLine(const Vector* points, unsigned int count) {
-    for (unsigned int i = 0; i < count; ++i)
-        if (!points[i].IsFinite()) return false;
-    const Vector& origin = points[0];
-    unsigned int along = 1;
-    while (along < count && points[along] == origin) ++along;
-    if (along == count) return true;
-    const double ux = double(points[along].x) - origin.x, uy = double(points[along].y) - origin.y,
-                 uz = double(points[along].z) - origin.z;
-    for (unsigned int i = along + 1; i < count; ++i) {
-        const double vx = double(points[i].x) - origin.x, vy = double(points[i].y) - origin.y, vz = double(points[i].z) - origin.z;
-        if (!(uy * vz - uz * vy == 0.0 && uz * vx - ux * vz == 0.0 && ux * vy - uy * vx == 0.0)) return false;
-    }
-    return true;
+// Whether the face encloses an area, its corners as they stand: the cross product of its
+// diagonals for a quad, of two sides for a triangle, is not zero. The products are taken in
+// double precision, where a face with area gives zero only if that area is far below what
+// float coordinates can show. A face that goes out along a slit and back (a, b, a, c), or
+// lies on one line, has none; a triangle held as a quad has its own. A corner that is not a
+// finite number counts as area, so that its face is kept and refused as invalid.
+bool hasArea(const Vector* corners, unsigned int sides) {
+    for (unsigned int c = 0; c < sides; ++c)
+        if (!corners[c].IsFinite()) return true;
+    const auto difference = [](const Vector& to, const Vector& from) {
+        return std::array<double, 3>{double(to.x) - from.x, double(to.y) - from.y, double(to.z) - from.z};
+    };
+    const std::array<double, 3> u = sides == 4 ? difference(corners[2], corners[0]) : difference(corners[1], corners[0]);
+    const std::array<double, 3> v = sides == 4 ? difference(corners[3], corners[1]) : difference(corners[2], corners[0]);
+    return !(u[1] * v[2] - u[2] * v[1] == 0.0 && u[2] * v[0] - u[0] * v[2] == 0.0 && u[0] * v[1] - u[1] * v[0] == 0.0);
 }
 
 // Which sides of which faces lie on an open border, one flag per side in face order.
@@ -182,12 +180,11 @@ mudbox::Mesh* MeshExtract::duplicateSelectedFaces() {
     }
 
     // Face pass: the selected faces of each source in turn, their corners renumbered, the
-    // winding kept. A face goes by its distinct corners: fewer than three, or all on one
-    // line, bound no area and the face is left out. Three in a quad mesh are a triangle held
-    // as a quad, written in the order they first appear with the last one repeated, so that
-    // its only side without length is the last but one. A corner whose vertex carries no
-    // selection flag takes that vertex as well, after all flagged ones, so that the copy
-    // refers only to vertices it holds.
+    // winding kept. A face without area is left out. A face with area of three distinct
+    // corners in a quad mesh is a triangle held as a quad, written in the order its corners
+    // first appear with the last one repeated, so that its only side without length is the
+    // last but one. A corner whose vertex carries no selection flag takes that vertex as
+    // well, after all flagged ones, so that the copy refers only to vertices it holds.
     std::vector<unsigned int> corners;
     bool valid = true;
     for (unsigned int s = 0; s < sources.size() && valid; ++s) {
@@ -202,21 +199,20 @@ mudbox::Mesh* MeshExtract::duplicateSelectedFaces() {
                 valid = valid && face[c] < vertexCount;
             }
             if (!valid) continue;
+            Vector points[4];
+            for (unsigned int c = 0; c < sides; ++c) {
+                const int index = newIndex[s][face[c]];
+                points[c] = index < 0 ? worldPosition(s, face[c]) : positions[static_cast<size_t>(index)];
+            }
+            if (!hasArea(points, sides)) continue;
             unsigned int distinct[4];
             const unsigned int count = distinctCorners(face, sides, distinct);
-            if (count < 3) continue;
-            Vector points[4];
-            for (unsigned int c = 0; c < count; ++c) {
-                const int index = newIndex[s][distinct[c]];
-                points[c] = index < 0 ? worldPosition(s, distinct[c]) : positions[static_cast<size_t>(index)];
-            }
-            if (onOneLine(points, count)) continue;
             for (unsigned int c = 0; c < sides; ++c) {
-                const unsigned int corner = std::min(c, count - 1);
-                int& index = newIndex[s][distinct[corner]];
+                const unsigned int vertex = distinct[std::min(c, count - 1)];
+                int& index = newIndex[s][vertex];
                 if (index < 0) {
                     index = static_cast<int>(positions.size());
-                    positions.push_back(points[corner]);
+                    positions.push_back(worldPosition(s, vertex));
                 }
                 corners.push_back(static_cast<unsigned int>(index));
             }

@@ -23,11 +23,11 @@ public:
     void extractMesh();
 
     // A new mesh, in world space, of the selected faces of every geometry of the scene and
-    // of the vertices the host flags as selected; attached to no geometry. A face goes by
-    // its distinct corners: three in a quad mesh make a triangle held as a quad (a, b, c, c);
-    // fewer than three, or all on one line, bound no area and the face is left out. Null,
-    // after a message, when there is nothing to copy or the selection mixes quads and
-    // triangles.
+    // of the vertices the host flags as selected; attached to no geometry. A face without
+    // area (the cross product of a quad's diagonals, of a triangle's sides, is zero) is left
+    // out; a quad of three distinct corners is a triangle held as a quad, copied as
+    // (a, b, c, c). Null, after a message, when there is nothing to copy or the selection
+    // mixes quads and triangles.
     static mudbox::Mesh* duplicateSelectedFaces();
 
     // A new closed shell around the surface: the surface moved along its vertex normals

@@ -219,11 +219,12 @@ unsigned distinctCornerCount(const Mesh& mesh, unsigned f) {
 
 }  // namespace
 
-// A face goes by its distinct corners. Three of them, however a quad holds them, make a
-// triangle: its top and base copies repeat a corner and it gets walls along its three
-// real sides only, so that the shell is closed and holds area x thickness. Fewer than
-// three, or all in line, bound no area: the face is left out.
-TEST_F(MeshExtractCopy, FacesGoByTheirDistinctCorners) {
+// A face goes by its own area: the cross product of a quad's diagonals, of a triangle's
+// sides. Without area (a slit out and back, corners in line or in one place, a quad crossing
+// itself so that its halves cancel) it is left out. A triangle held as a quad has area,
+// however the quad holds it: its top and base copies repeat a corner and it gets walls along
+// its three real sides only, so that the shell is closed and holds area x thickness.
+TEST_F(MeshExtractCopy, FacesWithoutAreaAreLeftOutAndTrianglesHeldAsQuadsKept) {
     struct Case {
         const char* name;
         Topology::FaceType type;
@@ -235,8 +236,11 @@ TEST_F(MeshExtractCopy, FacesGoByTheirDistinctCorners) {
         {"roof as (a, a, b, c)", Topology::typeQuadric, {0, 1, 2, 3, 3, 3, 2, 4}, {{0, 1, 2, 3}, {3, 2, 4, 4}}, 1.25},
         {"roof as (a, b, b, c)", Topology::typeQuadric, {0, 1, 2, 3, 3, 2, 2, 4}, {{0, 1, 2, 3}, {3, 2, 4, 4}}, 1.25},
         {"roof as (c, a, b, c)", Topology::typeQuadric, {0, 1, 2, 3, 4, 3, 2, 4}, {{0, 1, 2, 3}, {4, 3, 2, 2}}, 1.25},
-        // Two slits from a, no winding of its own: the corners go in the order they first appear.
-        {"roof as (a, b, a, c)", Topology::typeQuadric, {0, 1, 2, 3, 3, 2, 3, 4}, {{0, 1, 2, 3}, {3, 2, 4, 4}}, 1.25},
+        // Out from a to b and back, then to c and back: the diagonals' product is zero.
+        {"slits as (a, b, a, c)", Topology::typeQuadric, {0, 1, 2, 3, 3, 2, 3, 4}, {{0, 1, 2, 3}}, 1.0},
+        {"slits as (b, a, c, a)", Topology::typeQuadric, {0, 1, 2, 3, 2, 3, 4, 3}, {{0, 1, 2, 3}}, 1.0},
+        // Four distinct corners whose two halves are wound against each other and cancel.
+        {"quad crossing itself", Topology::typeQuadric, {0, 1, 2, 3, 0, 3, 1, 2}, {{0, 1, 2, 3}}, 1.0},
         {"roof as a triangle", Topology::typeTriangular, {0, 1, 2, 0, 2, 3, 3, 2, 4}, {{0, 1, 2}, {0, 2, 3}, {3, 2, 4}}, 1.25},
         {"quad with three corners in line", Topology::typeQuadric, {0, 1, 5, 2}, {{0, 1, 3, 2}}, 1.0},
         {"quad of two corners", Topology::typeQuadric, {0, 1, 2, 3, 1, 1, 5, 5}, {{0, 1, 2, 3}}, 1.0},
@@ -277,7 +281,7 @@ TEST_F(MeshExtractCopy, ClosedPyramidOfQuadsHoldingTrianglesGivesNoWalls) {
     const std::vector<Vector> pyramid = {{0, 0, 0}, {0, 0, 2}, {2, 0, 2}, {2, 0, 0}, {1, 2, 1}};
     // The base faces down; each side is a triangle held as a quad, the apex repeated in a
     // different place on each.
-    const std::vector<unsigned> indices = {0, 3, 2, 1, 0, 1, 4, 4, 1, 2, 2, 4, 4, 2, 3, 4, 3, 0, 4, 0};
+    const std::vector<unsigned> indices = {0, 3, 2, 1, 0, 1, 4, 4, 1, 2, 2, 4, 4, 2, 3, 4, 3, 3, 0, 4};
     addSelected("pyramid", Topology::typeQuadric, pyramid, indices, {0, 1, 2, 3, 4});
     Mesh* copy = MeshExtract::duplicateSelectedFaces();
     ASSERT_NE(copy, nullptr);
@@ -286,6 +290,23 @@ TEST_F(MeshExtractCopy, ClosedPyramidOfQuadsHoldingTrianglesGivesNoWalls) {
     EXPECT_EQ(shell->FaceCount(), 10u);
     EXPECT_TRUE(isClosedAndConsistent(*shell));
     EXPECT_GT(signedVolume(*shell), 0.0);
+    EXPECT_TRUE(crossingFaces(*shell).empty());
+}
+
+// Two quads side by side and a face that goes out along the first quad's diagonal and
+// back, then out along its bottom side and back: the face encloses nothing, so the shell is
+// the strip's own, two top and two base quads and six walls around its border.
+TEST_F(MeshExtractCopy, FaceOutAndBackBesideAStripAddsNothingToTheShell) {
+    addSelected("strip", Topology::typeQuadric, kStrip, {0, 1, 4, 3, 1, 2, 5, 4, 0, 4, 0, 1}, {0, 1, 2});
+    Mesh* copy = MeshExtract::duplicateSelectedFaces();
+    ASSERT_NE(copy, nullptr);
+    EXPECT_EQ(facesOf(*copy), (Faces{{0, 1, 4, 3}, {1, 2, 5, 4}}));
+    const float thickness = 0.25f;
+    Mesh* shell = MeshExtract::thickenMesh(copy, thickness);
+    EXPECT_EQ(shell->FaceCount(), 10u);
+    EXPECT_TRUE(hostapp::isClosed(*shell));
+    EXPECT_TRUE(isClosedAndConsistent(*shell));
+    EXPECT_NEAR(signedVolume(*shell), 2.0 * thickness, 1e-5);
     EXPECT_TRUE(crossingFaces(*shell).empty());
 }
 
