@@ -433,7 +433,8 @@ INSTANTIATE_TEST_SUITE_P(
         Accepted{"capitals.stl", kCapitalStl, kTriangles, kSquare, {0, 1, 2, 0, 2, 3}},
         Accepted{"blank-line.stl", "\n" + kTextStl, kTriangles, kSquare, {0, 1, 2, 0, 2, 3}},
         Accepted{"blanks.stl", kBom + " \r\n\t\n  " + kCapitalStl, kTriangles, kSquare, {0, 1, 2, 0, 2, 3}},
-        // Binary STL with bytes after its last triangle: read by its count, "solid" header or not.
+        // Binary STL with bytes after its last triangle, fewer than a triangle record: read by
+        // its count, "solid" header or not.
         Accepted{"trailing.stl", binaryStl(kSquareCorners) + "signed by the exporter", kTriangles, kSquare, {0, 1, 2, 0, 2, 3}},
         Accepted{"solid-trailing.stl", binaryStl(kSquareCorners, "solid square") + QByteArray(37, '\0'), kTriangles, kSquare,
                  {0, 1, 2, 0, 2, 3}},
@@ -447,6 +448,57 @@ INSTANTIATE_TEST_SUITE_P(
         Accepted{"empty-element.ply", binaryPlyWithEmptyElement(4294967294u), kQuads, kSquare, {0, 1, 2, 3}},
         Accepted{"empty-element-text.ply", textPlyWithEmptyElement("2") + "0 0 0\n1 0 0\n0 1 0\n\n  \n3 0 1 2\n", kTriangles,
                  {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}}, {0, 1, 2}}));
+
+// A binary STL's count against what the file holds: bytes after the last counted triangle
+// are passed over while they are fewer than one triangle record (50 bytes), with or without
+// a "solid" header; a whole record or more means the count leaves triangles out, and the
+// file is refused with the count and what the file holds, as is a count the file is too
+// short for.
+TEST_F(MeshFiles, BinaryStlCountAccountsForEveryWholeTriangle) {
+    struct Case {
+        int trailing;  // bytes after the square's two triangles
+        quint32 declared;  // 0: the two triangles the file holds
+        const char* fault;  // null: imported as the square
+    };
+    std::vector<Case> cases;
+    for (int trailing = 0; trailing < 50; ++trailing) cases.push_back({trailing, 0, nullptr});
+    cases.push_back({50, 0, "declares 2 triangles (184 bytes) but the file holds 234 bytes (3 whole triangles)"});
+    cases.push_back({51, 0, "declares 2 triangles (184 bytes) but the file holds 235 bytes (3 whole triangles)"});
+    cases.push_back({99, 0, "declares 2 triangles (184 bytes) but the file holds 283 bytes (3 whole triangles)"});
+    cases.push_back({100, 0, "declares 2 triangles (184 bytes) but the file holds 284 bytes (4 whole triangles)"});
+    cases.push_back({0, 1, "declares 1 triangles (134 bytes) but the file holds 184 bytes (2 whole triangles)"});
+    cases.push_back({49, 1, "declares 1 triangles (134 bytes) but the file holds 233 bytes (2 whole triangles)"});
+    cases.push_back({0, 3, "declares 3 triangles (234 bytes) but the file holds 184 bytes (2 whole triangles)"});
+    cases.push_back({49, 3, "declares 3 triangles (234 bytes) but the file holds 233 bytes (2 whole triangles)"});
+    cases.push_back({0, 0xffffffffu, "declares 4294967295 triangles (214748364834 bytes) but the file holds 184 bytes (2 whole triangles)"});
+    for (const QByteArray& header : {QByteArray("binary"), QByteArray("solid square")}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(header.toStdString() + ", " + std::to_string(c.trailing) + " bytes after, count " + std::to_string(c.declared));
+            // The trailing bytes are a signature's letters and padding's NULs.
+            QByteArray trailing;
+            for (int i = 0; i < c.trailing; ++i) trailing += i % 2 ? '\0' : char('a' + i % 26);
+            const QString path = write(QStringLiteral("count.stl"), binaryStl(kSquareCorners, header, c.declared) + trailing);
+            const unsigned int before = scene()->GeometryCount();
+            QString error;
+            mudbox::Geometry* g = hostapp::importMesh(*scene(), path, QString(), &error);
+            if (!c.fault) {
+                ASSERT_NE(g, nullptr) << error.toStdString();
+                EXPECT_EQ(g->ActiveLevel()->FaceCount(), 2u);
+                EXPECT_EQ(g->ActiveLevel()->VertexCount(), 4u);
+            } else {
+                EXPECT_EQ(g, nullptr);
+                EXPECT_EQ(error, QStringLiteral("Cannot import \"%1\": the binary header %2.").arg(path, QLatin1String(c.fault)));
+                EXPECT_EQ(scene()->GeometryCount(), before);
+            }
+        }
+    }
+    // Four triangles under a count of two: not read short.
+    const std::vector<Vector> four = {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 0, 0}, {1, 1, 0}, {0, 1, 0},
+                                      {0, 0, 1}, {1, 1, 1}, {1, 0, 1}, {0, 0, 1}, {0, 1, 1}, {1, 1, 1}};
+    QString error;
+    EXPECT_EQ(hostapp::importMesh(*scene(), write(QStringLiteral("four.stl"), binaryStl(four, "binary", 2)), QString(), &error), nullptr);
+    EXPECT_TRUE(error.endsWith(QLatin1String("declares 2 triangles (184 bytes) but the file holds 284 bytes (4 whole triangles)."))) << error.toStdString();
+}
 
 TEST_F(MeshFiles, AByteOrderMarkChangesNothing) {
     // The same files with and without the mark import alike (the OBJ reader once lost its first line to it).

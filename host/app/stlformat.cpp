@@ -59,21 +59,26 @@ float littleFloat(const char* bytes) {
     return f;
 }
 
-// The triangle count of a binary header; false when the file is too short for it or for
-// that many triangles (bytes after the last one are allowed: some programs pad or sign).
+// The triangle count of a binary header; false when the file does not hold exactly that
+// many triangles. Bytes after the last one are passed over while they are fewer than a
+// triangle record (some programs pad or sign); a whole record or more means the count is
+// wrong, and reading by it would leave triangles out.
 bool binaryCount(std::string_view bytes, quint32* count) {
     if (bytes.size() < kBinaryHeader) return false;
     *count = qFromLittleEndian<quint32>(bytes.data() + 80);
-    return (bytes.size() - kBinaryHeader) / kBinaryTriangle >= *count;
+    return (bytes.size() - kBinaryHeader) / kBinaryTriangle == *count;
 }
 
 bool readBinary(std::string_view bytes, MeshFileData* data, QString* fault) {
     quint32 count = 0;
     if (!binaryCount(bytes, &count)) {
-        *fault = QStringLiteral("the binary header declares %1 triangles (%2 bytes) but the file holds %3 bytes.")
+        const size_t held = (bytes.size() - kBinaryHeader) / kBinaryTriangle;
+        *fault = QStringLiteral("the binary header declares %1 triangles (%2 bytes) but the file holds %3 bytes (%4 whole %5).")
                      .arg(count)
                      .arg(kBinaryHeader + kBinaryTriangle * static_cast<uint64_t>(count))
-                     .arg(bytes.size());
+                     .arg(bytes.size())
+                     .arg(held)
+                     .arg(held == 1 ? QStringLiteral("triangle") : QStringLiteral("triangles"));
         return false;
     }
     Welder welder(data);
@@ -185,7 +190,8 @@ bool readStl(std::string_view bytes, MeshFileData* data, QString* fault) {
     // A text file starts with "solid" after any white space. Binary files may too (their
     // 80-byte header is free text, and some programs write "solid NAME" there), but their
     // triangles never read as text: a file that starts with "solid" and reads as text is
-    // text, any other file is binary, read by its triangle count.
+    // text, any other file is binary, read by its triangle count, which must account for
+    // every whole triangle record the file holds.
     const std::string_view text = skipByteOrderMark(bytes);
     const size_t start = text.find_first_not_of(" \t\r\n\f\v");
     const bool startsAsText = start != std::string_view::npos && isKeyword(text.substr(start, 5), "solid");
