@@ -4,6 +4,7 @@
 #include "sceneedits.h"
 
 #include <QAction>
+#include <QChildEvent>
 #include <QActionGroup>
 #include <QDockWidget>
 #include <QFileDialog>
@@ -172,6 +173,31 @@ HostWindow::~HostWindow() {
         if (child->isWindow()) delete child;
     if (auto* kernel = mudbox::Kernel(); kernel && kernel->Interface()->MainWindow() == this)
         kernel->Interface()->SetMainWindow(nullptr);
+}
+
+void HostWindow::childEvent(QChildEvent* event) {
+    QMainWindow::childEvent(event);
+    // A dock widget this window's layout does not know has no dock area: Qt then cannot dock
+    // it by a drag or a double click, and asks for the tab position of "no area" each time
+    // it is dragged and let go while floating, which it reports as a warning. The plug-in's
+    // tool windows are made that way (a child of the main window, made floating), so each
+    // is entered in the first area it may dock in, right before left, and keeps its state
+    // and its place on the screen.
+    auto* dock = event->type() == QEvent::ChildPolished ? qobject_cast<QDockWidget*>(event->child()) : nullptr;
+    if (!dock || dockWidgetArea(dock) != Qt::NoDockWidgetArea) return;
+    Qt::DockWidgetArea area = Qt::RightDockWidgetArea;
+    for (Qt::DockWidgetArea a : {Qt::RightDockWidgetArea, Qt::LeftDockWidgetArea, Qt::TopDockWidgetArea, Qt::BottomDockWidgetArea})
+        if (dock->isAreaAllowed(a)) {
+            area = a;
+            break;
+        }
+    const bool floating = dock->isFloating();
+    const QRect geometry = dock->geometry();
+    addDockWidget(area, dock);
+    if (floating) {
+        dock->setFloating(true);
+        dock->setGeometry(geometry);
+    }
 }
 
 void HostWindow::showMessages(bool show) {

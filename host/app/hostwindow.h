@@ -47,6 +47,11 @@ public:
     QTreeWidget* curveList() const { return m_pCurves; }
     Viewport* viewport() const { return m_pViewport; }
 
+protected:
+    // Takes a dock widget made as a child of this window (a plug-in's tool window) into the
+    // window's dock areas when it is first polished, floating or docked as it is.
+    void childEvent(QChildEvent* event) override;
+
 private:
     void importFile();
     void exportFile();
