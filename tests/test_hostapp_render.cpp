@@ -1,5 +1,5 @@
-// Pictures of the scene (render.h): square pixels whatever the picture's size, and curves
-// drawn as they are, closed ones closed.
+// Pictures of the scene (render.h): square pixels whatever the picture's size, curves drawn
+// as they are, closed ones closed, and colours a person tells apart.
 
 #include "host_fixture.h"
 #include "primitives.h"
@@ -9,6 +9,10 @@
 
 #include <QImage>
 #include <QRect>
+
+#include <cmath>
+#include <set>
+#include <vector>
 
 namespace {
 
@@ -65,6 +69,105 @@ TEST_F(HostTest, ClosedViewCurvesAreDrawnClosed) {
         EXPECT_TRUE(drawnNear(125, 50)) << "the right side";
         EXPECT_EQ(drawnNear(75, 50), closed) << "the left side closes the square";
         EXPECT_FALSE(drawnNear(100, 50)) << "nothing inside";
+    }
+}
+
+// A colour as a person judges it: CIELAB (D65 white) of an sRGB colour, where the distance
+// between two colours grows with how different they look (about 2 is just noticeable; above
+// 20 they are different colours), with lightness L, chroma and hue angle.
+struct Lab {
+    double L, a, b;
+    double chroma() const { return std::hypot(a, b); }
+    double hue() const { return std::fmod(std::atan2(b, a) * 180.0 / M_PI + 360.0, 360.0); }
+};
+Lab lab(QRgb rgb) {
+    auto linear = [](int c) {
+        const double v = c / 255.0;
+        return v <= 0.04045 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
+    };
+    const double r = linear(qRed(rgb)), g = linear(qGreen(rgb)), b = linear(qBlue(rgb));
+    const double x = (0.4124 * r + 0.3576 * g + 0.1805 * b) / 0.95047, y = 0.2126 * r + 0.7152 * g + 0.0722 * b,
+                 z = (0.0193 * r + 0.1192 * g + 0.9505 * b) / 1.08883;
+    auto f = [](double t) { return t > 216.0 / 24389.0 ? std::cbrt(t) : (24389.0 / 27.0 * t + 16.0) / 116.0; };
+    return {116.0 * f(y) - 16.0, 500.0 * (f(x) - f(y)), 200.0 * (f(y) - f(z))};
+}
+double difference(QRgb p, QRgb q) {
+    const Lab a = lab(p), b = lab(q);
+    return std::sqrt((a.L - b.L) * (a.L - b.L) + (a.a - b.a) * (a.a - b.a) + (a.b - b.b) * (a.b - b.b));
+}
+std::string rgbText(QRgb c) { return "(" + std::to_string(qRed(c)) + ", " + std::to_string(qGreen(c)) + ", " + std::to_string(qBlue(c)) + ")"; }
+
+// A person tells an object's own colour from a selected or active object's tint and from a
+// selected face's orange: colours measured in pictures, a cube's front face square-on to an
+// orthographic camera (full light) in the middle of the picture.
+TEST_F(HostTest, ObjectColoursAreFarFromTheSelectionColours) {
+    mudbox::Camera* camera = scene()->ActiveCamera();
+    camera->LookAt(Vector(0, 0, 40), Vector(0, 0, 0));
+    camera->SetOrthographic(true);
+    camera->SetOrthoHeight(30.0f);
+    auto middle = [this] { return hostapp::renderScene(*scene(), 64, 64).pixel(32, 32); };
+    std::vector<QRgb> own, tinted;
+    QRgb selectedFace = 0;
+    for (int object = 0; object < 20; ++object) {
+        mudbox::Geometry* g = hostapp::addObject(*scene(), QStringLiteral("Box"), hostapp::createCube(*scene(), 10.0f, true));
+        scene()->SetSelectedGeometries({});
+        scene()->SetActiveGeometry(nullptr);
+        own.push_back(middle());
+        scene()->SetSelectedGeometries({g});
+        tinted.push_back(middle());
+        scene()->SetActiveGeometry(g);
+        tinted.push_back(middle());
+        mudbox::Mesh* mesh = g->ActiveLevel();
+        for (unsigned int f = 0; f < mesh->FaceCount(); ++f) mesh->SetFaceSelected(f);
+        selectedFace = middle();
+        scene()->RemoveGeometry(g);
+    }
+    EXPECT_GE(std::set<QRgb>(own.begin(), own.end()).size(), 4u) << "several colours";
+    for (size_t i = 0; i + 1 < own.size(); ++i) EXPECT_NE(own[i], own[i + 1]) << "objects made one after another differ";
+    for (QRgb c : own) {
+        SCOPED_TRACE("own colour " + rgbText(c));
+        // Not blue, violet or lavender, the hues of the selection's tint.
+        EXPECT_TRUE(lab(c).hue() < 200.0 || lab(c).hue() > 330.0) << lab(c).hue();
+        EXPECT_GE(difference(c, selectedFace), 45.0) << "from the selected faces' orange";
+        for (QRgb t : tinted) EXPECT_GE(difference(c, t), 20.0) << "from any object tinted, " << rgbText(t);
+    }
+    for (QRgb t : tinted) EXPECT_GE(difference(t, selectedFace), 45.0) << rgbText(t);
+}
+
+// Selected faces are orange whatever their object's colour or tint, lit from the front,
+// turned away or seen from behind: every pixel of objects whose faces are all selected, a
+// ball (every angle to the light) and a grid from below.
+TEST_F(HostTest, SelectedFacesArePlainlyOrangeUnderAnyLight) {
+    scene()->ActiveCamera()->LookAt(Vector(0, -12, 30), Vector(0, 0, 0));
+    for (int object = 0; object < 10; ++object) {
+        const bool ball = object % 2 == 0;
+        mudbox::Geometry* g = hostapp::addObject(*scene(), QStringLiteral("Thing"), ball ? hostapp::createSphere(*scene(), 5.0f, 16, true)
+                                                                                        : hostapp::createGrid(*scene(), 10.0f, 4, true));
+        mudbox::Mesh* mesh = g->ActiveLevel();
+        for (unsigned int f = 0; f < mesh->FaceCount(); ++f) mesh->SetFaceSelected(f);
+        for (int state = 0; state < 3; ++state) {  // neither selected nor active, selected, active
+            scene()->SetSelectedGeometries(state ? std::vector<mudbox::Geometry*>{g} : std::vector<mudbox::Geometry*>{});
+            scene()->SetActiveGeometry(state == 2 ? g : nullptr);
+            const QImage picture = hostapp::renderScene(*scene(), 160, 120);
+            const QRgb background = picture.pixel(0, 0);
+            double lightest = 0.0, darkest = 100.0;
+            int pixels = 0;
+            for (int y = 0; y < picture.height(); ++y)
+                for (int x = 0; x < picture.width(); ++x) {
+                    const QRgb c = picture.pixel(x, y);
+                    if (c == background) continue;
+                    ++pixels;
+                    const Lab l = lab(c);
+                    lightest = std::max(lightest, l.L);
+                    darkest = std::min(darkest, l.L);
+                    ASSERT_TRUE(l.hue() >= 50.0 && l.hue() <= 75.0 && l.chroma() >= 50.0 && l.L >= 40.0)
+                        << (ball ? "ball " : "grid ") << state << ": " << rgbText(c) << " L " << l.L << " chroma " << l.chroma()
+                        << " hue " << l.hue();
+                }
+            EXPECT_GT(pixels, 500);
+            if (ball) EXPECT_GT(lightest - darkest, 10.0) << "still shaded";
+        }
+        scene()->RemoveGeometry(g);
     }
 }
 

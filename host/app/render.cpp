@@ -19,9 +19,14 @@ using mudbox::Vector;
 namespace {
 
 const QColor kBackground(64, 66, 70);
-const QColor kSelectedTint(255, 150, 40);
+const QColor kSelectedFace(255, 140, 0);
 const QColor kSelectedObjectTint(90, 150, 255);
 const QColor kActiveTint(110, 210, 255);
+// Objects' own colours: warm and green pastels, none of them blue or orange, so that neither
+// a selected object's blue tint nor a selected face's orange is ever taken for an object's
+// own colour. Measured in CIELAB (tests/test_hostapp_render.cpp): each is at least 45 from
+// the tints and from the orange, and 20 from any of them tinted.
+const QColor kObjectColours[] = {{130, 200, 130}, {235, 150, 200}, {225, 212, 140}, {235, 170, 140}, {195, 230, 120}};
 const QColor kCurve(250, 230, 120);
 const QColor kSelectedCurve(255, 140, 30);
 
@@ -84,24 +89,27 @@ void fillTriangle(QImage& image, std::vector<float>& depth, const Vector& a, con
 }
 
 // An object's own colour, from its node ID: the same for its whole life, whatever its place
-// in the scene. Selected objects are tinted blue, the active one more strongly.
+// in the scene. Cycling through the five by ID gives objects made one after another
+// different colours unless their IDs are a multiple of five apart. Selected objects are
+// tinted blue, the active one more strongly.
 QColor objectColour(const mudbox::Geometry& g, bool selected, bool active) {
-    const double hue = std::fmod(0.08 + static_cast<unsigned int>(g.ID()) * 0.6180339887, 1.0);
-    const QColor base = QColor::fromHsvF(hue, 0.35, 0.95);
+    constexpr size_t count = sizeof kObjectColours / sizeof kObjectColours[0];
+    const QColor& base = kObjectColours[static_cast<unsigned int>(g.ID()) % count];
     const double weight = active ? 0.6 : selected ? 0.4 : 0.0;
     auto mix = [weight](int a, int b) { return static_cast<int>(std::lround(a + (b - a) * weight)); };
     const QColor& tint = active ? kActiveTint : kSelectedObjectTint;
     return QColor(mix(base.red(), tint.red()), mix(base.green(), tint.green()), mix(base.blue(), tint.blue()));
 }
 
+// A face's colour under the light at the camera: darker as it turns away, darker still seen
+// from behind. A selected face is orange whatever its object's colour, and never darker than
+// a dark orange (light 0.65), so it stays plainly orange under any light.
 QRgb shade(const QColor& base, float facing, bool selected) {
-    QColor c = base;
-    if (selected) {
-        c = QColor((c.red() + kSelectedTint.red()) / 2, (c.green() + kSelectedTint.green()) / 2,
-                   (c.blue() + kSelectedTint.blue()) / 2);
-    }
-    float light = 0.25f + 0.75f * std::fabs(facing);
-    if (facing < 0.0f) light *= 0.45f;  // seen from behind
+    const float turn = std::fabs(facing);
+    float light;
+    if (selected) light = 0.65f + (facing < 0.0f ? 0.2f : 0.35f) * turn;
+    else light = (0.25f + 0.75f * turn) * (facing < 0.0f ? 0.45f : 1.0f);
+    const QColor& c = selected ? kSelectedFace : base;
     return qRgb(static_cast<int>(c.red() * light), static_cast<int>(c.green() * light), static_cast<int>(c.blue() * light));
 }
 
