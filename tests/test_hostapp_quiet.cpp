@@ -9,7 +9,12 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QDir>
 #include <QDockWidget>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QTemporaryDir>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPointer>
@@ -117,6 +122,45 @@ TEST_F(QuietHost, AToolWindowDocksAtTheRightOnADoubleClickAndFloatsAgain) {
     QCoreApplication::processEvents();
     EXPECT_TRUE(dock->isWindow());
     EXPECT_EQ(log.text(), "");
+}
+
+// The program as a person runs it: a window scenario that opens, uses and closes every tool
+// window prints the two lines the README gives (the plug-in loaded, the scenario passed) and
+// nothing on its error stream.
+TEST(QuietProgram, AWindowScenarioThroughEveryToolWindowPrintsOnlyItsResult) {
+    const QString program = QDir(qEnvironmentVariable("QUORVEX_BIN_DIR")).filePath(QStringLiteral("quorvex-host"));
+    ASSERT_TRUE(QFileInfo(program).isExecutable()) << program.toStdString();
+    QTemporaryDir dir;
+    const QString scenario = dir.filePath(QStringLiteral("tools.json"));
+    QFile file(scenario);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(R"({"viewport": [320, 240], "steps": [
+        {"menu": "Create/Sphere"},
+        {"menu": "Quorvex/RaziVadov"}, {"set": {"widget": "spin_density", "value": 2}}, {"click": "btn_doviduvi"},
+        {"close": "RaziVadov"},
+        {"menu": "Quorvex/Mesh Extract"}, {"close": "Mesh Extract"},
+        {"menu": "Quorvex/Curve Sweep"}, {"close": "Curve Sweep"},
+        {"menu": "Quorvex/Object Align"}, {"close": "Object Align"},
+        {"menu": "Quorvex/RaziVadov"},
+        {"expect": {"messages": [], "objects": ["Sphere"]}}]})");
+    file.close();
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    // A session's own runtime folder, as a desktop gives one (Qt notes its absence).
+    QDir(dir.path()).mkdir(QStringLiteral("runtime"));
+    QFile::setPermissions(dir.filePath(QStringLiteral("runtime")), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), dir.filePath(QStringLiteral("runtime")));
+    QProcess process;
+    process.setProcessEnvironment(environment);
+    process.start(program, {QStringLiteral("--scenario"), scenario, QStringLiteral("--out"), dir.filePath(QStringLiteral("out")),
+                            QStringLiteral("--window")});
+    ASSERT_TRUE(process.waitForFinished(300000));
+    EXPECT_EQ(process.exitCode(), 0);
+    const QList<QByteArray> lines = process.readAllStandardOutput().trimmed().split('\n');
+    ASSERT_EQ(lines.size(), 2) << lines.join('\n').toStdString();
+    EXPECT_TRUE(lines[0].startsWith("Loaded Quorvex (")) << lines[0].toStdString();
+    EXPECT_EQ(lines[1].toStdString(), ("Scenario " + scenario + " passed.").toStdString());
+    EXPECT_EQ(process.readAllStandardError().toStdString(), "");
 }
 
 }  // namespace
