@@ -4,8 +4,8 @@
 #include "sceneedits.h"
 
 #include <QAction>
-#include <QChildEvent>
 #include <QActionGroup>
+#include <QChildEvent>
 #include <QDockWidget>
 #include <QFileDialog>
 #include <QHeaderView>

@@ -24,8 +24,8 @@ const QColor kSelectedObjectTint(90, 150, 255);
 const QColor kActiveTint(110, 210, 255);
 // Objects' own colours: warm and green pastels, none of them blue or orange, so that neither
 // a selected object's blue tint nor a selected face's orange is ever taken for an object's
-// own colour. Measured in CIELAB (tests/test_hostapp_render.cpp): each is at least 45 from
-// the tints and from the orange, and 20 from any of them tinted.
+// own colour. Measured in CIELAB (tests/test_hostapp_render.cpp): none has a blue or violet
+// hue, each is at least 45 from the selected faces' orange and 20 from any of them tinted.
 const QColor kObjectColours[] = {{130, 200, 130}, {235, 150, 200}, {225, 212, 140}, {235, 170, 140}, {195, 230, 120}};
 const QColor kCurve(250, 230, 120);
 const QColor kSelectedCurve(255, 140, 30);
