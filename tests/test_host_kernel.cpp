@@ -184,8 +184,8 @@ TEST_F(KernelTest, ANewOperationClearsTheRedoHistory) {
 }
 
 // An operation puts what it removed back at the end of the list and leaves its own choice of
-// active object: undo gives back the order, the active object and the selection of before
-// the step, redo those of after it, however often they alternate.
+// active object: undo gives back the order, the active object, the selection and the selected
+// curves of before the step, redo those of after it, however often they alternate.
 TEST_F(KernelTest, UndoAndRedoGiveBackTheOrderActiveObjectAndSelection) {
     auto names = [this] {
         QStringList list;
@@ -205,6 +205,10 @@ TEST_F(KernelTest, UndoAndRedoGiveBackTheOrderActiveObjectAndSelection) {
     Geometry* result = addGeometry("Result", triangle(), false);
     scene()->SetSelectedGeometries({d, a, c});
     scene()->SetActiveGeometry(c);
+    MudboxCurve* path = scene()->CreateCurve(0);
+    MudboxCurve* lasso = scene()->CreateCurve(1);
+    MudboxCurve* line = scene()->CreateCurve(1);
+    scene()->SetSelectedCurves({lasso, path, line});
     {
         ReplaceOp op;
         op.Initialize();
@@ -215,16 +219,25 @@ TEST_F(KernelTest, UndoAndRedoGiveBackTheOrderActiveObjectAndSelection) {
     const QStringList after{"B", "D", "Result"};
     ASSERT_EQ(names(), after);
     scene()->SetSelectedGeometries({b});  // a later click changes no step
+    scene()->SetSelectedCurves({path});
+    scene()->RemoveCurve(line);  // a curve out of the list is not selected again
+    const auto selectedCurves = [this] {
+        std::vector<CurveBase*> list;
+        for (unsigned int i = 0; i < scene()->SelectedCurveCount(); ++i) list.push_back(scene()->SelectedCurve(i));
+        return list;
+    };
     for (int round = 0; round < 2; ++round) {
         SCOPED_TRACE(round);
         ASSERT_TRUE(kernel()->Undo());
         EXPECT_EQ(names(), (QStringList{"Box", "B", "C", "D"})) << "each back in its old place";
         EXPECT_EQ(scene()->ActiveGeometry(), c);
         EXPECT_EQ(selectedNames(), (QStringList{"D", "Box", "C"})) << "the selection of before, in its order";
+        EXPECT_EQ(selectedCurves(), (std::vector<CurveBase*>{lasso, path})) << "the selected curves of before";
         ASSERT_TRUE(kernel()->Redo());
         EXPECT_EQ(names(), after);
         EXPECT_EQ(scene()->ActiveGeometry(), result);
         EXPECT_EQ(selectedNames(), QStringList{"D"}) << "the selection the step left";
+        EXPECT_EQ(selectedCurves(), (std::vector<CurveBase*>{lasso, path}));
     }
 }
 

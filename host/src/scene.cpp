@@ -169,6 +169,7 @@ Scene::Arrangement Scene::CurrentArrangement() const {
     a.order.reserve(m_aGeometries.size());
     for (const class Geometry* g : m_aGeometries) a.order.push_back(g->ID());
     for (const class Geometry* g : m_aSelected) a.selected.push_back(g->ID());
+    for (const CurveBase* c : m_aSelectedCurves) a.selectedCurves.push_back(c->ID());
     a.active = m_pActive ? m_pActive->ID() : 0;
     return a;
 }
@@ -196,6 +197,9 @@ void Scene::Restore(const Arrangement& arrangement) {
     std::vector<class Geometry*> selection;
     for (int id : arrangement.selected) selection.push_back(resolve(id));
     SetSelectedGeometries(selection);
+    std::vector<MudboxCurve*> curves;
+    for (int id : arrangement.selectedCurves) curves.push_back(node_cast<MudboxCurve>(Node::ByID(id)));
+    SetSelectedCurves(curves);
 }
 
 void Scene::SetSelectedCurves(const std::vector<MudboxCurve*>& curves) {

@@ -156,16 +156,16 @@ public:
     // out of range); nothing when it is listed already or was not made by this scene.
     void AddCurve(MudboxCurve* curve, int index = -1);
 
-    // The order of the objects, the active object and the selection, by node ID: what the
-    // kernel gives back around an undone or redone operation.
+    // The order of the objects, the active object, the selection and the selected curves, by
+    // node ID: what the kernel gives back around an undone or redone operation.
     struct Arrangement {
-        std::vector<int> order, selected;
+        std::vector<int> order, selected, selectedCurves;
         int active = 0;
     };
     Arrangement CurrentArrangement() const;
     // The objects of the arrangement that are in the scene take its order among the places
-    // they hold (any other object keeps its place); the active object and the selection
-    // become the arrangement's, less those not in the scene.
+    // they hold (any other object keeps its place); the active object, the selection and the
+    // selected curves become the arrangement's, less those not in the scene.
     void Restore(const Arrangement& arrangement);
 
     Camera* ActiveCamera() const { return m_pCamera; }
