@@ -26,8 +26,10 @@
 #include <QScrollBar>
 #include <QSlider>
 #include <QSpinBox>
+#include <QStatusBar>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <QTreeWidget>
 #include <QVBoxLayout>
 
 namespace {
@@ -157,6 +159,7 @@ TEST_P(BadScenario, FailsWithItsCodeNamingTheStep) {
 
 constexpr auto kMalformed = hostapp::ScenarioRunner::Malformed;
 constexpr auto kFailed = hostapp::ScenarioRunner::ExpectationFailed;
+constexpr auto kPassed = hostapp::ScenarioRunner::Passed;
 #define BOX R"({"name": "Box", "primitive": "cube"})"
 
 INSTANTIATE_TEST_SUITE_P(
@@ -184,7 +187,9 @@ INSTANTIATE_TEST_SUITE_P(
             kFailed, "step 2 (expect): active: expected \"Box\", got null; objects: expected [\"Ball\"], got [\"Box\"]"},
         Bad{R"({"objects": [)" BOX R"(], "steps": [{"expect": {"object": {"name": "Box", "faces": 7, "position": [1, 0, 0]}}}]})",
             kFailed, "object \"Box\" faces: expected 7, got 6; object \"Box\" position: expected [1, 0, 0], got [0, 0, 0]"},
-        Bad{R"({"steps": [{"expect": {"undo": 1}}]})", kFailed, "undo count: expected 1, got 0"}));
+        Bad{R"({"steps": [{"expect": {"undo": 1}}]})", kFailed, "undo count: expected 1, got 0"},
+        Bad{R"({"steps": [{"expect": {"status": "Nothing selected."}}]})", kMalformed, "\"status\" needs the main window"},
+        Bad{R"({"steps": [{"expect": {"enabled": {"Edit/Undo": "yes"}}}]})", kMalformed, "\"enabled\" is {\"Menu/Item\": true or false"}));
 
 TEST_F(Scenario, IsCheckedWholeBeforeAnythingRuns) {
     EXPECT_EQ(run(R"({"objects": [)" BOX R"(], "steps": [{"menu": "Test/Tool"}, {"select": ["Box"]}, {"jump": 1}]})"), kMalformed);
@@ -349,6 +354,59 @@ TEST_F(Scenario, InTheMainWindowMessagesAreLoggedAndTheRunGoesOn) {
     EXPECT_TRUE(runner.errorString().contains(QLatin1String("bad.obj"))) << runner.errorString().toStdString();
     EXPECT_EQ(scene()->GeometryCount(), 1u) << "a refused file adds nothing";
     EXPECT_EQ(kernel()->UndoCount(), 1);
+}
+
+// In the main window the scenario's own steps leave the lists, the enabled items and the
+// status bar as the same change made by hand does; a menu item that is disabled cannot be
+// chosen, nor File > Import while a curve is being drawn.
+TEST_F(Scenario, InTheMainWindowStepsLeaveTheWindowAsTheSameChangeByHand) {
+    hostapp::HostWindow window;
+    window.show();
+    auto* deleteCurve = window.findChild<QPushButton*>(QStringLiteral("deleteCurveButton"));
+    ASSERT_NE(deleteCurve, nullptr);
+    QTreeWidget* objects = window.objectList();
+    QTreeWidget* curves = window.curveList();
+    hostapp::ScenarioRunner runner(out.path());
+    runner.setWindow(&window);
+
+    ASSERT_EQ(runner.run(R"({"objects": [{"name": "Box", "primitive": "cube"}, {"name": "Floor", "primitive": "grid"}],
+        "steps": [
+          {"expect": {"status": "Nothing selected."}},
+          {"select": ["Floor"]},
+          {"activate": "Box"},
+          {"curve": {"name": "Path", "on": "Floor", "points": [[0, 0, 0], [3, 0, 1]]}},
+          {"curve": {"name": "Lasso", "type": "view", "points": [[-0.2, 0], [0.2, 0], [0, 0.3]], "closed": true}},
+          {"selectCurves": ["Path"]}]})", base.path()), kPassed) << runner.errorString().toStdString();
+    ASSERT_EQ(objects->topLevelItemCount(), 2);
+    EXPECT_FALSE(objects->topLevelItem(0)->isSelected());
+    EXPECT_TRUE(objects->topLevelItem(1)->isSelected());
+    EXPECT_EQ(objects->currentItem(), objects->topLevelItem(0)) << "the active object";
+    ASSERT_EQ(curves->topLevelItemCount(), 2);
+    EXPECT_TRUE(curves->topLevelItem(0)->isSelected());
+    EXPECT_FALSE(curves->topLevelItem(1)->isSelected());
+    EXPECT_TRUE(deleteCurve->isEnabled());
+    EXPECT_EQ(window.statusBar()->currentMessage(), QStringLiteral("Selected: Floor; Box is active."));
+
+    EXPECT_EQ(runner.run(R"({"steps": [{"menu": "Edit/Delete Curve"}, {"menu": "Edit/Delete Curve"}]})", base.path()), kMalformed);
+    EXPECT_EQ(runner.errorString(), QStringLiteral("step 2 (menu): the menu item \"Edit/Delete Curve\" is disabled"));
+    ASSERT_EQ(curves->topLevelItemCount(), 1);
+    EXPECT_EQ(curves->topLevelItem(0)->text(0), QStringLiteral("Lasso"));
+    EXPECT_FALSE(deleteCurve->isEnabled());
+    EXPECT_EQ(kernel()->UndoCount(), 1);
+
+    {
+        QFile file(base.filePath(QStringLiteral("part.obj")));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("v 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 3\n");
+    }
+    EXPECT_EQ(runner.run(R"({"viewport": [320, 240], "steps": [
+          {"menu": "Tools/Draw View Curve"},
+          {"mouse": {"press": [100, 100]}},
+          {"expect": {"enabled": {"File/Import...": false, "Create/Cube": false, "Edit/Undo": true}}},
+          {"import": {"file": "part.obj"}}]})", base.path()), kMalformed);
+    EXPECT_EQ(runner.errorString(), QStringLiteral("step 4 (import): the menu item \"File/Import...\" is disabled"));
+    EXPECT_EQ(scene()->GeometryCount(), 2u);
+    EXPECT_EQ(window.viewport()->drawnPointCount(), 1);
 }
 
 TEST_F(Scenario, DrivesWindowWidgetsAsAUser) {

@@ -12,6 +12,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QDir>
+#include <QDockWidget>
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -247,13 +248,61 @@ TEST_F(HostWindowTest, CurveListSelectsAndDeletesCurvesUndoably) {
     ASSERT_EQ(scene()->CurveCount(), 2u);
     EXPECT_EQ(scene()->SelectedCurveCount(), 0u);
     EXPECT_EQ(list->topLevelItemCount(), 2);
+    EXPECT_FALSE(remove->isEnabled());
     EXPECT_EQ(kernel()->UndoCount(), 1);
-    ASSERT_TRUE(kernel()->Undo());
+    ASSERT_TRUE(window->triggerMenu({QStringLiteral("Edit"), QStringLiteral("Undo")}));
     ASSERT_EQ(scene()->CurveCount(), 3u);
     EXPECT_EQ(scene()->Curve(1), lasso) << "back in its place";
     EXPECT_EQ(lasso->PointCount(), 3u);
-    ASSERT_TRUE(kernel()->Redo());
+    ASSERT_EQ(scene()->SelectedCurveCount(), 1u) << "back selected, as it was";
+    EXPECT_EQ(scene()->SelectedCurve(0), lasso);
+    EXPECT_TRUE(list->topLevelItem(1)->isSelected());
+    EXPECT_TRUE(remove->isEnabled());
+    ASSERT_TRUE(window->triggerMenu({QStringLiteral("Edit"), QStringLiteral("Redo")}));
     EXPECT_EQ(scene()->CurveCount(), 2u);
+    EXPECT_FALSE(remove->isEnabled());
+}
+
+// While a curve is being drawn on an object the scene and its history hold still: Undo takes
+// back the points, and the Visible and Locked boxes, Delete Curve and the plug-in's windows
+// wait (a window keeps its title bar) until the drawing ends.
+TEST_F(HostWindowTest, DrawingACurveHoldsTheSceneStill) {
+    showWithViewport(QSize(400, 300));
+    scene()->ActiveCamera()->LookAt(Vector(0, 20, 24), Vector(), Vector(0, 1, 0));
+    mudbox::Geometry* cube = hostapp::createObject(hostapp::Primitive::Cube);
+    mudbox::MudboxCurve* path = scene()->CreateCurve(0);
+    scene()->SetSelectedCurves({path});
+    auto* tool = new QDockWidget(QStringLiteral("Tool"), window.get(), Qt::Window);
+    tool->setFloating(true);
+    auto* form = new QPushButton(QStringLiteral("Go"), tool);
+    tool->setWidget(form);
+    tool->show();
+    kernel()->Interface()->RefreshUI();
+    auto* remove = window->findChild<QPushButton*>(QStringLiteral("deleteCurveButton"));
+    ASSERT_TRUE(remove->isEnabled());
+    ASSERT_TRUE(window->triggerMenu({QStringLiteral("Tools"), QStringLiteral("Draw Mesh Curve")}));
+    drag(QPoint(200, 150), QPoint(200, 150));
+    ASSERT_EQ(window->viewport()->drawnPointCount(), 1);
+
+    clickCheckBox(0, 1);
+    clickCheckBox(0, 2);
+    EXPECT_TRUE(cube->IsVisible());
+    EXPECT_FALSE(cube->IsLocked());
+    EXPECT_EQ(kernel()->UndoCount(), 1);
+    EXPECT_FALSE(remove->isEnabled());
+    EXPECT_FALSE(form->isEnabled());
+    EXPECT_TRUE(tool->isEnabled()) << "its title bar still moves and closes it";
+    EXPECT_EQ(window->menuItemState({QStringLiteral("Create"), QStringLiteral("Cube")}), hostapp::HostWindow::Disabled);
+    EXPECT_FALSE(window->triggerMenu({QStringLiteral("Edit"), QStringLiteral("Redo")}));
+
+    ASSERT_TRUE(window->triggerMenu({QStringLiteral("Edit"), QStringLiteral("Undo")}));
+    EXPECT_EQ(window->viewport()->drawnPointCount(), 0);
+    EXPECT_EQ(scene()->GeometryCount(), 1u) << "the step before the drawing stays";
+    EXPECT_TRUE(form->isEnabled());
+    EXPECT_TRUE(remove->isEnabled());
+    clickCheckBox(0, 1);
+    EXPECT_FALSE(cube->IsVisible());
+    EXPECT_EQ(kernel()->UndoCount(), 2);
 }
 
 TEST_F(HostWindowTest, ModesShowInMenuToolbarAndStatusBar) {
@@ -382,11 +431,16 @@ TEST_F(HostWindowTest, MoveObjectsKeepsTheGrabbedPointUnderTheCursor) {
         EXPECT_EQ(kernel()->UndoCount(), steps + 1) << "one step for the whole drag";
         EXPECT_EQ(kernel()->UndoNames().last(), QStringLiteral("HostMoveEdit"));
 
-        ASSERT_TRUE(kernel()->Undo());
+        ASSERT_TRUE(window->triggerMenu({QStringLiteral("Edit"), QStringLiteral("Undo")}));
         EXPECT_EQ(cube->Transformation()->Position(), Vector());
-        EXPECT_EQ(scene()->ActiveGeometry(), cube) << "made active by the press, before the step";
-        ASSERT_TRUE(kernel()->Redo());
+        EXPECT_EQ(scene()->ActiveGeometry(), other) << "the press's pick is part of the step";
+        ASSERT_EQ(scene()->SelectedGeometryCount(), 1u);
+        EXPECT_EQ(scene()->SelectedGeometry(0), other);
+        ASSERT_TRUE(window->triggerMenu({QStringLiteral("Edit"), QStringLiteral("Redo")}));
         EXPECT_EQ(cube->Transformation()->Position(), moved);
+        EXPECT_EQ(scene()->ActiveGeometry(), cube);
+        ASSERT_EQ(scene()->SelectedGeometryCount(), 1u);
+        EXPECT_EQ(scene()->SelectedGeometry(0), cube);
 
         scene()->RemoveGeometry(cube);
         scene()->RemoveGeometry(other);

@@ -88,34 +88,34 @@ HostWindow::HostWindow(QWidget* parent) : QMainWindow(parent) {
     layout->addWidget(m_pObjects, 3);
     layout->addWidget(m_pCurves, 2);
     layout->addWidget(deleteCurve);
-    auto* dock = new QDockWidget(tr("Scene"), this);
-    dock->setObjectName(QStringLiteral("objectDock"));
-    dock->setWidget(lists);
-    dock->setFeatures(QDockWidget::DockWidgetMovable);
-    addDockWidget(Qt::LeftDockWidgetArea, dock);
+    m_pSceneDock = new QDockWidget(tr("Scene"), this);
+    m_pSceneDock->setObjectName(QStringLiteral("objectDock"));
+    m_pSceneDock->setWidget(lists);
+    m_pSceneDock->setFeatures(QDockWidget::DockWidgetMovable);
+    addDockWidget(Qt::LeftDockWidgetArea, m_pSceneDock);
     connect(m_pObjects, &QTreeWidget::itemSelectionChanged, this, &HostWindow::selectionChanged);
     connect(m_pObjects, &QTreeWidget::currentItemChanged, this, &HostWindow::currentChanged);
     connect(m_pObjects, &QTreeWidget::itemChanged, this, &HostWindow::stateToggled);
     connect(m_pCurves, &QTreeWidget::itemSelectionChanged, this, &HostWindow::curveSelectionChanged);
 
     QMenu* file = menuBar()->addMenu(tr("&File"));
-    file->addAction(tr("&Import..."), this, &HostWindow::importFile, QKeySequence::Open);
+    m_pImport = file->addAction(tr("&Import..."), this, &HostWindow::importFile, QKeySequence::Open);
     file->addAction(tr("&Export..."), this, &HostWindow::exportFile, QKeySequence::Save);
     file->addSeparator();
     file->addAction(tr("&Quit"), this, &QWidget::close, QKeySequence::Quit);
     QMenu* edit = menuBar()->addMenu(tr("&Edit"));
-    m_pUndo = edit->addAction(tr("&Undo"), this, [] { if (mudbox::Kernel()->Undo()) sceneChanged(); });
+    m_pUndo = edit->addAction(tr("&Undo"), this, &HostWindow::undo);
     m_pUndo->setShortcut(QKeySequence(Qt::CTRL + Qt::Key_Z));
-    m_pRedo = edit->addAction(tr("&Redo"), this, [] { if (mudbox::Kernel()->Redo()) sceneChanged(); });
+    m_pRedo = edit->addAction(tr("&Redo"), this, &HostWindow::redo);
     m_pRedo->setShortcuts({QKeySequence(Qt::CTRL + Qt::Key_Y), QKeySequence(Qt::CTRL + Qt::SHIFT + Qt::Key_Z)});
     edit->addSeparator();
     m_pDeleteCurve = edit->addAction(tr("&Delete Curve"), this, &HostWindow::deleteSelectedCurve);
     connect(deleteCurve, &QPushButton::clicked, m_pDeleteCurve, &QAction::trigger);
     connect(m_pDeleteCurve, &QAction::changed, deleteCurve, [this, deleteCurve] { deleteCurve->setEnabled(m_pDeleteCurve->isEnabled()); });
 
-    QMenu* create = menuBar()->addMenu(tr("&Create"));
+    m_pCreate = menuBar()->addMenu(tr("&Create"));
     for (Primitive::Kind kind : {Primitive::Cube, Primitive::Sphere, Primitive::Torus, Primitive::Grid})
-        create->addAction(Primitive::kindName(kind), this, [kind] { createObject(kind); });
+        m_pCreate->addAction(Primitive::kindName(kind), this, [kind] { createObject(kind); });
 
     QMenu* tools = menuBar()->addMenu(tr("&Tools"));
     QToolBar* toolbar = addToolBar(tr("Tools"));
@@ -137,6 +137,8 @@ HostWindow::HostWindow(QWidget* parent) : QMainWindow(parent) {
     statusBar()->addPermanentWidget(m_pModeLabel);
     connect(m_pViewport, &Viewport::modeChanged, this, &HostWindow::showMode);
     connect(m_pViewport, &Viewport::status, statusBar(), [this](const QString& text) { statusBar()->showMessage(text); });
+    connect(m_pViewport, &Viewport::drawingChanged, this, &HostWindow::drawingChanged);
+    statusBar()->setObjectName(QStringLiteral("statusBar"));
     showMode(Viewport::Orbit);
 
     QMenu* help = menuBar()->addMenu(tr("&Help"));
@@ -244,10 +246,12 @@ void HostWindow::rebuildMenus() {
         });
         action->setCheckable(item.checkable);
     }
+    updateActions();
 }
 
 void HostWindow::refresh() {
     m_bUpdating = true;
+    const bool drawing = m_pViewport->drawing();
     m_pObjects->clear();
     const mudbox::Scene& s = scene();
     std::unordered_set<const mudbox::Geometry*> selected;
@@ -261,7 +265,8 @@ void HostWindow::refresh() {
         item->setData(0, Qt::UserRole, g->ID());
         item->setCheckState(1, g->IsVisible() ? Qt::Checked : Qt::Unchecked);
         item->setCheckState(2, g->IsLocked() ? Qt::Checked : Qt::Unchecked);
-        item->setFlags(Qt::ItemIsSelectable | Qt::ItemIsEnabled | Qt::ItemIsUserCheckable);
+        // The boxes are steps of the history, which holds still while a curve is drawn.
+        item->setFlags(Qt::ItemIsSelectable | Qt::ItemIsEnabled | (drawing ? Qt::NoItemFlags : Qt::ItemIsUserCheckable));
         if (!g->IsVisible()) item->setForeground(0, palette().brush(QPalette::Disabled, QPalette::Text));
         if (g == s.ActiveGeometry()) {
             QFont font = item->font(0);
@@ -284,14 +289,31 @@ void HostWindow::refresh() {
         for (unsigned int k = 0; k < s.SelectedCurveCount(); ++k)
             if (s.SelectedCurve(k) == c) item->setSelected(true);
     }
-    m_pDeleteCurve->setEnabled(s.SelectedCurveCount() > 0);
-    updateHistory();
+    updateActions();
     // An operation refreshes the interface while it executes, before the kernel files it in
     // its history: look again once it is done.
-    QTimer::singleShot(0, this, &HostWindow::updateHistory);
+    QTimer::singleShot(0, this, &HostWindow::updateActions);
     m_bUpdating = false;
+    statusBar()->showMessage(drawing ? m_pViewport->drawingStatus() : selectionStatus(s));
     m_pViewport->update();
 }
+
+bool HostWindow::undo() {
+    if (m_pViewport->takeBackPoint()) return true;
+    if (!mudbox::Kernel()->Undo()) return false;
+    sceneChanged();
+    return true;
+}
+
+bool HostWindow::redo() {
+    if (m_pViewport->drawing() || !mudbox::Kernel()->Redo()) return false;
+    sceneChanged();
+    return true;
+}
+
+int HostWindow::undoCount() const { return m_pViewport->drawnPointCount() + mudbox::Kernel()->UndoCount(); }
+
+int HostWindow::redoCount() const { return m_pViewport->drawing() ? 0 : mudbox::Kernel()->RedoCount(); }
 
 void HostWindow::selectionChanged() {
     if (m_bUpdating) return;
@@ -336,9 +358,32 @@ void HostWindow::stateToggled(QTreeWidgetItem* item, int column) {
     });
 }
 
-void HostWindow::updateHistory() {
-    m_pUndo->setEnabled(mudbox::Kernel()->UndoCount() > 0);
-    m_pRedo->setEnabled(mudbox::Kernel()->RedoCount() > 0);
+void HostWindow::updateActions() {
+    const bool drawing = m_pViewport->drawing();
+    m_pUndo->setEnabled(undoCount() > 0);
+    m_pRedo->setEnabled(redoCount() > 0);
+    m_pDeleteCurve->setEnabled(!drawing && scene().SelectedCurveCount() > 0);
+    m_pImport->setEnabled(!drawing);
+    m_pCreate->menuAction()->setEnabled(!drawing);
+    for (QAction* menu : m_aPluginMenus) menu->setEnabled(!drawing);
+}
+
+void HostWindow::drawingChanged(bool drawing) {
+    // The plug-in's windows (docks made children of this window) keep their title bars, so
+    // they can still be moved and closed; their forms wait until the curve is done.
+    if (drawing) {
+        for (QDockWidget* dock : findChildren<QDockWidget*>()) {
+            QWidget* form = dock->widget();
+            if (dock == m_pSceneDock || !form || !form->isEnabled()) continue;
+            form->setEnabled(false);
+            m_aHeldWindows << form;
+        }
+    } else {
+        for (const QPointer<QWidget>& form : m_aHeldWindows)
+            if (form) form->setEnabled(true);
+        m_aHeldWindows.clear();
+    }
+    refresh();
 }
 
 void HostWindow::curveSelectionChanged() {
@@ -347,7 +392,7 @@ void HostWindow::curveSelectionChanged() {
     for (QTreeWidgetItem* item : m_pCurves->selectedItems())
         if (mudbox::MudboxCurve* c = curveByID(item->data(0, Qt::UserRole).toInt())) selected.push_back(c);
     scene().SetSelectedCurves(selected);
-    m_pDeleteCurve->setEnabled(!selected.empty());
+    updateActions();
     m_pViewport->update();
 }
 
@@ -362,27 +407,48 @@ void HostWindow::showMode(int mode) {
     m_pModeLabel->setText(tr("Mode: %1").arg(Viewport::modeName(static_cast<Viewport::Mode>(mode))));
 }
 
-bool HostWindow::triggerMenu(const QStringList& path) {
-    if (path.size() < 2) return false;
-    updateHistory();
-    // Every menu of that title (the host's and the plug-in's may share one), then down the path.
+QAction* HostWindow::findMenuItem(const QStringList& path, MenuItemState* state) {
+    *state = NoSuchItem;
+    if (path.size() < 2) return nullptr;
+    // As a menu opens: the items as they are now.
+    updateActions();
+    // Every menu of that title (the host's and the plug-in's may share one), then down the
+    // path; an enabled item wins over a disabled one of the same path.
     for (QAction* top : menuBar()->actions()) {
         if (!top->menu() || plainText(top->text()) != path.first()) continue;
+        bool enabled = top->isEnabled();
         QMenu* menu = top->menu();
         for (int i = 1; menu && i < path.size(); ++i) {
             QAction* found = nullptr;
             for (QAction* a : menu->actions())
                 if (!a->isSeparator() && plainText(a->text()) == path[i]) found = a;
-            if (!found || !found->isEnabled()) break;
+            if (!found) break;
+            enabled = enabled && found->isEnabled();
             if (i + 1 == path.size()) {
                 if (found->menu()) break;
-                found->trigger();
-                return true;
+                if (enabled) {
+                    *state = Enabled;
+                    return found;
+                }
+                *state = Disabled;
             }
             menu = found->menu();
         }
     }
-    return false;
+    return nullptr;
+}
+
+HostWindow::MenuItemState HostWindow::menuItemState(const QStringList& path) {
+    MenuItemState state = NoSuchItem;
+    findMenuItem(path, &state);
+    return state;
+}
+
+bool HostWindow::triggerMenu(const QStringList& path) {
+    MenuItemState state = NoSuchItem;
+    QAction* item = findMenuItem(path, &state);
+    if (item) item->trigger();
+    return item != nullptr;
 }
 
 void HostWindow::importFile() {

@@ -1,7 +1,10 @@
 // The interactive main window of the stand-in host: the plug-in's menus, File > Import and
 // Export, Edit > Undo/Redo and Delete Curve, the Create menu of primitives, the viewport's
 // modes (Tools menu, toolbar, status bar), and the lists of the scene's objects (whose
-// Visible and Locked boxes toggle undoably) and curves.
+// Visible and Locked boxes toggle undoably) and curves. While a curve is being drawn the
+// scene and its history hold still: Undo takes back the curve's points, and what would
+// change the scene (Create, Import, Redo, Delete Curve, the Visible and Locked boxes, the
+// plug-in's menus and windows) is disabled until the curve is ended or dropped.
 #pragma once
 
 #include "viewport.h"
@@ -9,8 +12,11 @@
 #include <mudbox/mudbox.h>
 
 #include <QMainWindow>
+#include <QPointer>
 
 class QAction;
+class QDockWidget;
+class QMenu;
 class QActionGroup;
 class QLabel;
 class QTreeWidget;
@@ -36,11 +42,27 @@ public:
 
     // Rebuilds the plug-in menus from the interface's items (ordered by their numbers).
     void rebuildMenus();
-    // Brings the object and curve lists and the Undo/Redo actions up to date.
+    // Brings the object and curve lists, the enabled items and the status bar up to date:
+    // the status bar tells the selection as it is now (selectionStatus), or the points of
+    // the curve being drawn.
     void refresh();
 
-    // Chooses the menu item at the path of texts ("Create", "Sphere"; shortcut marks left
-    // out) as a user would; false when there is no such enabled item.
+    // Edit > Undo and Redo. While a curve is being drawn Undo takes back its last point
+    // (ending the drawing when none is left) and Redo does nothing, the scene's history
+    // untouched; otherwise they undo and redo the scene's last step. False when there was
+    // nothing to do.
+    bool undo();
+    bool redo();
+    // How many times undo() and redo() can act in a row now.
+    int undoCount() const;
+    int redoCount() const;
+
+    enum MenuItemState { NoSuchItem, Disabled, Enabled };
+    // The menu item at the path of texts ("Create", "Sphere"; shortcut marks left out), as
+    // a user finds it: Disabled when the item or a menu on its way is disabled.
+    MenuItemState menuItemState(const QStringList& path);
+    // Chooses the menu item as a user would; false when there is no such item or it is
+    // disabled.
     bool triggerMenu(const QStringList& path);
 
     QTreeWidget* objectList() const { return m_pObjects; }
@@ -59,7 +81,13 @@ private:
     void currentChanged();
     // A Visible or Locked box of the object list was clicked.
     void stateToggled(QTreeWidgetItem* item, int column);
-    void updateHistory();
+    // Enables the items that can act now: Undo and Redo after the history, Delete Curve when
+    // a curve is selected, and while a curve is being drawn none of those that would change
+    // the scene (Create, Import, Redo, Delete Curve, the plug-in's menus).
+    void updateActions();
+    // A curve's drawing began or ended: the plug-in's windows are held still while it lasts.
+    void drawingChanged(bool drawing);
+    QAction* findMenuItem(const QStringList& path, MenuItemState* state);
     void curveSelectionChanged();
     void deleteSelectedCurve();
     void showMode(int mode);
@@ -69,9 +97,14 @@ private:
     QTreeWidget* m_pObjects;
     QTreeWidget* m_pCurves;
     QLabel* m_pModeLabel;
+    QDockWidget* m_pSceneDock;
+    QAction* m_pImport;
     QAction* m_pUndo;
     QAction* m_pRedo;
     QAction* m_pDeleteCurve;
+    QMenu* m_pCreate;
+    // The contents of the plug-in's windows disabled while a curve is being drawn.
+    QList<QPointer<QWidget>> m_aHeldWindows;
     QActionGroup* m_pModes;
     QAction* m_pPluginMenusEnd;
     QList<QAction*> m_aPluginMenus;

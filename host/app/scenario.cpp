@@ -258,6 +258,7 @@ bool ScenarioRunner::parseObject(const QJsonValue& value) {
         g->Transformation()->SetScale(scale);
         g->SetVisible(visible);
         g->SetLocked(locked);
+        showChange();
         return true;
     });
     return true;

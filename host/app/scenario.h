@@ -9,14 +9,21 @@
 // 5, tube 1.5, 24 segments; grid size 10, 4 divisions; quads true. Files written by "export",
 // "render" and "grab" are relative to the output folder; "render" without a size is 640 wide
 // and as high as the camera's aspect ratio gives. A mesh curve's point gets the normal of the
-// face it lands on. Run with the main window (setWindow, --window), a top-level "viewport"
-// fixes the viewport's size in pixels, "mouse" and "key" steps click, drag and type in it,
-// and "menu" reaches every menu of the menu bar; the messages the plug-in shows are logged
-// there too, never waiting in a message box. README.md lists every key.
+// face it lands on; a new curve becomes the only selected curve, as one drawn by hand. Run
+// with the main window (setWindow, --window), a top-level "viewport" fixes the viewport's
+// size in pixels, "mouse" and "key" steps click, drag and type in it, and "menu" reaches
+// every menu of the menu bar; the messages the plug-in shows are logged there too, never
+// waiting in a message box. README.md lists every key.
+//
+// With the window, a step that changes the scene (select, activate, selectFaces, curve,
+// selectCurves, import) leaves the window as the same change made by hand does, "undo" and
+// "redo" are Edit > Undo and Redo, and "status" and "enabled" expectations read the status
+// bar and the menu items.
 //
 // Exit codes: 2 when the scenario is malformed (checked whole before anything runs) or a
 // step cannot be carried out (no such object, window, widget, menu item or history entry;
-// a file that cannot be read or written), 1 when an expectation fails. The run stops there.
+// a disabled menu item; a file that cannot be read or written), 1 when an expectation fails.
+// The run stops there.
 #pragma once
 
 #include <QJsonObject>
@@ -64,6 +71,12 @@ private:
     bool parseViewport(const QJsonValue& value);
     bool parseMouse(const QJsonValue& value);
     bool parseKey(const QJsonValue& value);
+    // After a step that changed the scene without the window's own controls: the window
+    // shows the change as it shows the same change made by hand (lists, enabled items,
+    // status bar, with the action's own message when it has one). Nothing without a window.
+    void showChange(const QString& message = QString());
+    // Whether the window lets the menu item be chosen now; fails the step when not.
+    bool menuItemAvailable(const QStringList& path);
 
     bool fail(Result code, const QString& text);
     // Where a file the scenario writes goes, its folder made.

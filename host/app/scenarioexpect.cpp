@@ -2,6 +2,7 @@
 // the history and the windows with what the scenario says, and reports every difference.
 #include "scenario.h"
 
+#include "hostwindow.h"
 #include "primitives.h"
 #include "scenarioreport.h"
 #include "scenariojson.h"
@@ -12,6 +13,9 @@
 #include <QAbstractButton>
 #include <QDockWidget>
 #include <QGroupBox>
+#include <QStatusBar>
+
+#include <algorithm>
 
 namespace hostapp {
 
@@ -226,6 +230,27 @@ bool ScenarioRunner::parseExpect(const QJsonValue& value) {
                 if (auto* group = qobject_cast<QGroupBox*>(w)) checked = group->isChecked();
                 compare("checked", checked);
                 compare("inView", inView(w));
+            });
+        } else if (key == QLatin1String("status")) {
+            if (!v.isString()) return fail(Malformed, QStringLiteral("\"status\" is a text"));
+            if (!needWindow(QStringLiteral("\"status\""))) return false;
+            checks.push_back([=](QStringList& out) {
+                const QString shown = m_pWindow->statusBar()->currentMessage();
+                if (shown != v.toString()) differ(out, QStringLiteral("status"), v, shown);
+            });
+        } else if (key == QLatin1String("enabled")) {
+            const QJsonObject items = v.toObject();
+            if (!v.isObject() || std::any_of(items.begin(), items.end(), [](const QJsonValue& e) { return !e.isBool(); }))
+                return fail(Malformed, QStringLiteral("\"enabled\" is {\"Menu/Item\": true or false, ...}"));
+            if (!needWindow(QStringLiteral("\"enabled\""))) return false;
+            checks.push_back([=](QStringList& out) {
+                for (auto item = items.begin(); item != items.end(); ++item) {
+                    const HostWindow::MenuItemState state = m_pWindow->menuItemState(item.key().split(QLatin1Char('/')));
+                    const QString what = QStringLiteral("menu item %1").arg(quoted(item.key()));
+                    if (state == HostWindow::NoSuchItem) out << QStringLiteral("%1: there is no such item").arg(what);
+                    else if ((state == HostWindow::Enabled) != item.value().toBool())
+                        differ(out, what + QStringLiteral(" enabled"), item.value(), state == HostWindow::Enabled);
+                }
             });
         } else {
             return fail(Malformed, QStringLiteral("unknown expectation \"%1\"").arg(key));

@@ -9,6 +9,7 @@
 #include "scenariojson.h"
 #include "scenariowidgets.h"
 #include "sceneedits.h"
+#include "viewport.h"
 
 #include <mudbox/mudbox.h>
 
@@ -115,6 +116,7 @@ bool ScenarioRunner::parseStep(const QJsonValue& value, int number) {
                 list.push_back(g);
             }
             scene().SetSelectedGeometries(list);
+            showChange();
             return true;
         });
     }
@@ -125,6 +127,7 @@ bool ScenarioRunner::parseStep(const QJsonValue& value, int number) {
             mudbox::Geometry* g = nullptr;
             if (!name.isNull() && !resolve(name, &g)) return false;
             scene().SetActiveGeometry(g);
+            showChange();
             return true;
         });
     }
@@ -173,6 +176,7 @@ bool ScenarioRunner::parseStep(const QJsonValue& value, int number) {
             } else {
                 for (int f : faces) mesh->SetFaceSelected(static_cast<unsigned int>(f), true);
             }
+            showChange(faceSelectionStatus(*g));
             return true;
         });
     }
@@ -220,6 +224,9 @@ bool ScenarioRunner::parseStep(const QJsonValue& value, int number) {
                 }
                 curve->AddPoint(position, normal);
             }
+            // The only selected curve, as a curve drawn by hand.
+            scene().SetSelectedCurves({curve});
+            showChange(curveAddedStatus(name));
             return true;
         });
     }
@@ -234,6 +241,7 @@ bool ScenarioRunner::parseStep(const QJsonValue& value, int number) {
                 list.push_back(curve);
             }
             scene().SetSelectedCurves(list);
+            showChange();
             return true;
         });
     }
@@ -244,9 +252,9 @@ bool ScenarioRunner::parseStep(const QJsonValue& value, int number) {
             return fail(Malformed, QStringLiteral("\"Menu/Item\" is expected"));
         return add([=]() {
             // With the main window its menu bar holds every menu; without, the plug-in's.
-            const bool chosen = m_pWindow ? m_pWindow->triggerMenu(path.split(QLatin1Char('/')))
-                                          : mudbox::Kernel()->Interface()->TriggerMenuItem(path.left(slash), path.mid(slash + 1));
-            if (!chosen) return fail(Malformed, QStringLiteral("there is no menu item %1").arg(quoted(path)));
+            if (m_pWindow) return menuItemAvailable(path.split(QLatin1Char('/'))) && m_pWindow->triggerMenu(path.split(QLatin1Char('/')));
+            if (!mudbox::Kernel()->Interface()->TriggerMenuItem(path.left(slash), path.mid(slash + 1)))
+                return fail(Malformed, QStringLiteral("there is no menu item %1").arg(quoted(path)));
             return true;
         });
     }
@@ -326,13 +334,20 @@ bool ScenarioRunner::parseStep(const QJsonValue& value, int number) {
         if (!readInt(v, &count) || count < 0) return fail(Malformed, QStringLiteral("a count is expected"));
         const bool undo = key == QLatin1String("undo");
         return add([=]() {
+            // With the window, Edit > Undo and Redo: a curve being drawn loses its points first.
             auto* k = mudbox::Kernel();
-            const int available = undo ? k->UndoCount() : k->RedoCount();
+            const int available = m_pWindow ? (undo ? m_pWindow->undoCount() : m_pWindow->redoCount())
+                                            : (undo ? k->UndoCount() : k->RedoCount());
             if (available < count)
                 return fail(Malformed, QStringLiteral("the history holds only %1 to %2").arg(available).arg(undo ? QStringLiteral("undo") : QStringLiteral("redo")));
-            for (int i = 0; i < count; ++i) undo ? k->Undo() : k->Redo();
-            k->ViewPort()->Redraw(0, 0.0f, 0.0f, 0.0f, 0.0f);
-            k->Interface()->RefreshUI();
+            for (int i = 0; i < count; ++i) {
+                if (m_pWindow) undo ? m_pWindow->undo() : m_pWindow->redo();
+                else undo ? k->Undo() : k->Redo();
+            }
+            if (!m_pWindow) {
+                k->ViewPort()->Redraw(0, 0.0f, 0.0f, 0.0f, 0.0f);
+                k->Interface()->RefreshUI();
+            }
             return true;
         });
     }
@@ -343,6 +358,7 @@ bool ScenarioRunner::parseStep(const QJsonValue& value, int number) {
         const QString path = QDir(m_sBaseDir).absoluteFilePath(i.value(QStringLiteral("file")).toString());
         return add([=]() {
             // What File > Import does with the file chosen.
+            if (!menuItemAvailable({QStringLiteral("File"), QStringLiteral("Import...")})) return false;
             QString error;
             if (!importObject(path, &error)) return fail(Malformed, error);
             return true;

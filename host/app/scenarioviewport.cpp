@@ -11,6 +11,7 @@
 #include <QKeySequence>
 #include <QMouseEvent>
 #include <QPointer>
+#include <QStatusBar>
 #include <QTest>
 #include <QWindow>
 
@@ -35,6 +36,22 @@ void sendMouse(QWidget* w, QEvent::Type type, const QPoint& pos, Qt::MouseButton
 }
 
 }  // namespace
+
+void ScenarioRunner::showChange(const QString& message) {
+    if (!m_pWindow) return;
+    mudbox::Kernel()->ViewPort()->Redraw(0, 0.0f, 0.0f, 0.0f, 0.0f);
+    mudbox::Kernel()->Interface()->RefreshUI();
+    if (!message.isEmpty()) m_pWindow->statusBar()->showMessage(message);
+}
+
+bool ScenarioRunner::menuItemAvailable(const QStringList& path) {
+    if (!m_pWindow) return true;
+    const HostWindow::MenuItemState state = m_pWindow->menuItemState(path);
+    if (state == HostWindow::Enabled) return true;
+    const QString name = quoted(path.join(QLatin1Char('/')));
+    return fail(Malformed, state == HostWindow::Disabled ? QStringLiteral("the menu item %1 is disabled").arg(name)
+                                                         : QStringLiteral("there is no menu item %1").arg(name));
+}
 
 bool ScenarioRunner::needWindow(const QString& what) {
     return m_pWindow ? true : fail(Malformed, QStringLiteral("%1 needs the main window: run with --window").arg(what));

@@ -179,6 +179,10 @@ void MoveEdit::Serialize(mudbox::Stream& stream) {
 bool MoveEdit::ExecuteAndInvert() {
     if (!geometry) return false;
     geometry->Transformation()->SetPosition(applied ? from : to);
+    if (!applied) {
+        scene().SetActiveGeometry(geometry);
+        scene().SetSelectedGeometries({geometry});
+    }
     applied = !applied;
     sceneChanged();
     return true;

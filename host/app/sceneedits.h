@@ -29,9 +29,10 @@ mudbox::Geometry* createObject(Primitive::Kind kind);
 // Null with `error` when the file is refused; the scene stays as it was.
 mudbox::Geometry* importObject(const QString& path, QString* error = nullptr);
 
-// Moves the object to the position, shows or hides it, locks or unlocks it, each through an
-// undoable operation; false (and nothing done) when the object is not in the scene or is in
-// that state already, and for a move, when it is locked.
+// Moves the object to the position (making it the active and the only selected object, as
+// part of the same step), shows or hides it, locks or unlocks it, each through an undoable
+// operation; false (and nothing done) when the object is not in the scene or is in that state
+// already, and for a move, when it is locked.
 bool moveObject(mudbox::Geometry* geometry, const mudbox::Vector& position);
 bool setObjectVisible(mudbox::Geometry* geometry, bool visible);
 bool setObjectLocked(mudbox::Geometry* geometry, bool locked);
@@ -68,7 +69,8 @@ public:
     bool applied = false;
 };
 
-// Moves a geometry from one position to another; the other direction undoes it.
+// Moves a geometry from one position to another and makes it the active and only selected
+// object; the other direction puts it back (the kernel gives back the selection).
 class MoveEdit : public HostEdit<MoveEdit> {
 public:
     void Serialize(mudbox::Stream& stream) override;

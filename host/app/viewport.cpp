@@ -36,6 +36,8 @@ const QColor kDrawnCurve(120, 220, 255);
 }  // namespace
 
 QString selectionStatus(const mudbox::Scene& scene) {
+    if (scene.GeometryCount() == 0)
+        return scene.CurveCount() == 0 ? Viewport::tr("The scene is empty.") : Viewport::tr("No objects in the scene.");
     const unsigned int count = scene.SelectedGeometryCount();
     QString text;
     if (count == 0) {
@@ -49,6 +51,16 @@ QString selectionStatus(const mudbox::Scene& scene) {
     }
     if (const mudbox::Geometry* active = scene.ActiveGeometry()) text += Viewport::tr("; %1 is active").arg(active->Name());
     return text + QLatin1Char('.');
+}
+
+QString curveAddedStatus(const QString& name) { return Viewport::tr("%1 added.").arg(name); }
+
+QString faceSelectionStatus(const mudbox::Geometry& geometry) {
+    const mudbox::SubdivisionLevel* mesh = geometry.ActiveLevel();
+    return Viewport::tr("%1 of %2 faces of %3 selected.")
+        .arg(mesh ? mesh->SelectedFaceCount() : 0)
+        .arg(mesh ? mesh->FaceCount() : 0)
+        .arg(geometry.Name());
 }
 
 Viewport::Viewport(QWidget* parent) : QWidget(parent) {
@@ -169,8 +181,15 @@ void Viewport::mouseReleaseEvent(QMouseEvent* event) {
         if (mudbox::Geometry* g = m_pGrabbed) {
             const Vector to = dragPosition(event->pos());
             dropGrab();
-            // The whole drag is one step: from where it was grabbed to where it is let go.
-            if (dragged && moveObject(g, to)) emit status(tr("%1 moved.").arg(g->Name()));
+            // The whole drag is one step: from where it was grabbed to where it is let go. The
+            // press's pick belongs to it, so the step starts from the selection of before the
+            // press, and undoing it gives that back.
+            if (dragged) {
+                const mudbox::Scene::Arrangement picked = scene().CurrentArrangement();
+                scene().Restore(m_grabArrangement);
+                if (moveObject(g, to)) emit status(tr("%1 moved.").arg(g->Name()));
+                else scene().Restore(picked);
+            }
         }
         break;
     }
@@ -183,6 +202,7 @@ void Viewport::grabObjectAt(const QPoint& pos) {
         emit status(tr("Start the drag on an object to move it."));
         return;
     }
+    m_grabArrangement = scene().CurrentArrangement();
     scene().SetActiveGeometry(hit.geometry);
     scene().SetSelectedGeometries({hit.geometry});
     sceneChanged();
@@ -259,8 +279,8 @@ void Viewport::selectObjectAt(const QPoint& pos, Qt::KeyboardModifiers modifiers
         scene().SetActiveGeometry(hit.geometry);
     }
     scene().SetSelectedGeometries(selection);
-    emit status(selectionStatus(scene()));
     sceneChanged();
+    emit status(selectionStatus(scene()));
 }
 
 void Viewport::selectFaces(const QRect& rect, bool click, Qt::KeyboardModifiers modifiers) {
@@ -286,8 +306,8 @@ void Viewport::selectFaces(const QRect& rect, bool click, Qt::KeyboardModifiers 
     const bool remove = modifiers & Qt::ControlModifier;
     if (!remove && !(modifiers & Qt::ShiftModifier)) mesh->ClearSelection();
     for (unsigned int f : faces) mesh->SetFaceSelected(f, !remove);
-    emit status(tr("%1 of %2 faces of %3 selected.").arg(mesh->SelectedFaceCount()).arg(mesh->FaceCount()).arg(g->Name()));
     sceneChanged();
+    emit status(faceSelectionStatus(*g));
 }
 
 void Viewport::addCurvePoint(const QPoint& pos) {
@@ -304,7 +324,27 @@ void Viewport::addCurvePoint(const QPoint& pos) {
         m_aPoints.push_back(hit.point);
         m_aNormals.push_back(hit.normal);
     }
-    emit status(tr("%n point(s); Enter ends, C closes, Esc drops.", nullptr, static_cast<int>(m_aPoints.size())));
+    if (m_aPoints.size() == 1) emit drawingChanged(true);
+    emit status(drawingStatus());
+}
+
+QString Viewport::drawingStatus() const {
+    const QString keys = tr("Enter ends, C closes, Esc drops.");
+    return m_aPoints.size() == 1 ? tr("1 point; %1").arg(keys) : tr("%1 points; %2").arg(m_aPoints.size()).arg(keys);
+}
+
+bool Viewport::takeBackPoint() {
+    if (m_aPoints.empty()) return false;
+    m_aPoints.pop_back();
+    m_aNormals.pop_back();
+    if (m_aPoints.empty()) {
+        emit drawingChanged(false);
+        hint();
+    } else {
+        emit status(drawingStatus());
+    }
+    update();
+    return true;
 }
 
 void Viewport::finishCurve(bool close) {
@@ -312,20 +352,25 @@ void Viewport::finishCurve(bool close) {
     // A closed curve needs an area, an open one a length.
     const size_t needed = close ? 3 : 2;
     if (m_aPoints.size() < needed) {
-        emit status(tr("A %1 curve needs at least %2 points.").arg(close ? tr("closed") : tr("open")).arg(needed));
+        emit status(close ? tr("A closed curve needs at least 3 points.") : tr("An open curve needs at least 2 points."));
         return;
     }
     const bool onMesh = m_eMode == DrawMeshCurve;
     const QString name = freeCurveName(scene(), onMesh ? QStringLiteral("MeshCurve") : QStringLiteral("ViewCurve"));
-    addCurve(onMesh ? 0 : 1, name, m_aPoints, m_aNormals, close);
-    m_aPoints.clear();
-    m_aNormals.clear();
-    emit status(tr("%1 added.").arg(name));
+    // The drawing is over before the curve enters the scene's history.
+    std::vector<Vector> points, normals;
+    points.swap(m_aPoints);
+    normals.swap(m_aNormals);
+    emit drawingChanged(false);
+    addCurve(onMesh ? 0 : 1, name, points, normals, close);
+    emit status(curveAddedStatus(name));
 }
 
 void Viewport::dropCurve(const QString& why) {
+    const bool wasDrawing = drawing();
     m_aPoints.clear();
     m_aNormals.clear();
+    if (wasDrawing) emit drawingChanged(false);
     emit status(why);
 }
 
