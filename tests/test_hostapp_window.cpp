@@ -27,11 +27,13 @@
 #include <QToolBar>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QTimer>
 #include <QTreeWidget>
 #include <QTextStream>
 
 #include <functional>
+#include <random>
 #include <cmath>
 #include <memory>
 
@@ -303,6 +305,96 @@ TEST_F(HostWindowTest, DrawingACurveHoldsTheSceneStill) {
     clickCheckBox(0, 1);
     EXPECT_FALSE(cube->IsVisible());
     EXPECT_EQ(kernel()->UndoCount(), 2);
+}
+
+// Random sessions by hand: after every action that files a step, undo gives back the scene
+// exactly as it was just before the action (objects, their places and states, the selection,
+// the active object, the curves and the selected ones) and redo as it was just after, and
+// the status bar tells the selection as it is then.
+TEST_F(HostWindowTest, EveryStepUndoesToTheSceneOfBeforeIt) {
+    showWithViewport(QSize(400, 300));
+    scene()->ActiveCamera()->LookAt(Vector(0, 20, 24), Vector(), Vector(0, 1, 0));
+    const auto snapshot = [this] {
+        QStringList parts{objectNames().join(QLatin1Char(','))};
+        for (unsigned int i = 0; i < scene()->GeometryCount(); ++i) {
+            const mudbox::Geometry* g = scene()->Geometry(i);
+            const Vector p = g->Transformation()->Position();
+            parts << QStringLiteral("%1 %2 %3 %4 %5 %6").arg(g->Name()).arg(p.x).arg(p.y).arg(p.z).arg(g->IsVisible()).arg(g->IsLocked());
+        }
+        QStringList selected, curves, selectedCurves;
+        for (unsigned int i = 0; i < scene()->SelectedGeometryCount(); ++i) selected << scene()->SelectedGeometry(i)->Name();
+        for (unsigned int i = 0; i < scene()->CurveCount(); ++i) curves << scene()->Curve(i)->Name();
+        for (unsigned int i = 0; i < scene()->SelectedCurveCount(); ++i) selectedCurves << scene()->SelectedCurve(i)->Name();
+        const mudbox::Geometry* active = scene()->ActiveGeometry();
+        parts << selected.join(QLatin1Char(',')) << (active ? active->Name() : QString()) << curves.join(QLatin1Char(','))
+              << selectedCurves.join(QLatin1Char(','));
+        return parts.join(QLatin1Char('|')).toStdString();
+    };
+    const auto mode = [this](const char* name) { ASSERT_TRUE(window->triggerMenu({QStringLiteral("Tools"), QLatin1String(name)})); };
+    std::mt19937 random(26);
+    const auto pixel = [&random] { return QPoint(100 + static_cast<int>(random() % 200), 60 + static_cast<int>(random() % 180)); };
+    int checked = 0;
+    for (int action = 0; action < 240; ++action) {
+        std::string before = snapshot();
+        const int steps = kernel()->UndoCount();
+        const int kind = static_cast<int>(random() % 7);
+        switch (kind) {
+        case 0:
+            if (scene()->GeometryCount() < 4) {
+                ASSERT_TRUE(window->triggerMenu({QStringLiteral("Create"), random() % 2 ? QStringLiteral("Cube") : QStringLiteral("Torus")}));
+            }
+            break;
+        case 1: mode("Select Faces"); drag(pixel(), pixel()); break;
+        case 2: {
+            mode("Select Objects");
+            const QPoint at = pixel();
+            drag(at, at);
+            break;
+        }
+        case 3: mode("Move Objects"); drag(pixel(), pixel()); break;
+        case 4:
+            if (scene()->GeometryCount() > 0) clickCheckBox(static_cast<int>(random() % scene()->GeometryCount()), 1 + static_cast<int>(random() % 2));
+            break;
+        case 5: {
+            mode("Draw View Curve");
+            for (int i = 0; i < 3; ++i) {
+                const QPoint at = pixel();
+                drag(at, at);
+            }
+            if (random() % 2) {
+                ASSERT_TRUE(window->triggerMenu({QStringLiteral("Edit"), QStringLiteral("Undo")}));
+            }
+            QTest::keyClick(window->viewport(), Qt::Key_Return);
+            // Two points are too few for a closed curve: it is dropped.
+            if (window->viewport()->drawing()) QTest::keyClick(window->viewport(), Qt::Key_Escape);
+            break;
+        }
+        case 6:
+            // A click in the curve list, then perhaps Delete Curve.
+            if (scene()->CurveCount() > 0) {
+                window->curveList()->clearSelection();
+                window->curveList()->topLevelItem(static_cast<int>(random() % scene()->CurveCount()))->setSelected(true);
+                before = snapshot();
+                if (random() % 2) {
+                    ASSERT_TRUE(window->triggerMenu({QStringLiteral("Edit"), QStringLiteral("Delete Curve")}));
+                }
+            }
+            break;
+        }
+        QCoreApplication::processEvents();
+        if (kernel()->UndoCount() == steps) continue;
+        ASSERT_EQ(kernel()->UndoCount(), steps + 1) << "one step per action";
+        const std::string after = snapshot();
+        SCOPED_TRACE(kernel()->UndoNames().last().toStdString());
+        ASSERT_TRUE(window->triggerMenu({QStringLiteral("Edit"), QStringLiteral("Undo")}));
+        EXPECT_EQ(snapshot(), before);
+        EXPECT_EQ(window->statusBar()->currentMessage(), hostapp::selectionStatus(*scene()));
+        ASSERT_TRUE(window->triggerMenu({QStringLiteral("Edit"), QStringLiteral("Redo")}));
+        EXPECT_EQ(snapshot(), after);
+        EXPECT_EQ(window->statusBar()->currentMessage(), hostapp::selectionStatus(*scene()));
+        ++checked;
+    }
+    EXPECT_GT(checked, 80);
 }
 
 TEST_F(HostWindowTest, ModesShowInMenuToolbarAndStatusBar) {
