@@ -1,21 +1,39 @@
 // RaziVadov's memory estimate against what its actions really take: for DoviDuvi, the
-// three Booleans, and ZuvaRoz's cut and split, on spheres and cubes of three sizes at
-// densities 5 and 10, the estimate that the memory check compares with the memory the
-// process can have, beside the measured peak growth of the resident size.
+// three Booleans, and ZuvaRoz's cut and split, on shapes of every kind the estimate must
+// hold for (smooth shapes large against a voxel, coarse ones with faces far larger than a
+// voxel, finely divided ones with faces far smaller, swarms of separate parts smaller than
+// a voxel block), the estimate that the memory check compares with the memory the process
+// can have, beside the measured peak growth of the resident size.
 //
 // Each case runs in a child process of its own (fork), so that no case inherits the
 // freed but still mapped memory of another. The child builds its scene and the RaziVadov
 // window, resets the kernel's high-water mark of its resident size (/proc/self/clear_refs),
 // reads it (getrusage: ru_maxrss), clicks the action's button and reads it again: the
 // peak growth is the difference, the scene's own meshes being resident already. The
-// result stays in the scene, as it does for the user, and is part of the growth.
+// result stays in the scene, as it does for the user, and is part of the growth. A case
+// whose action makes no mesh (parts smaller than a voxel vanish) still did its volume
+// work and is measured; its line says "no mesh".
 //
-// The sound relation is 1 <= estimate / growth <= 1.5 in every case; the summary gives the
-// lowest and the highest ratio. Measure in a Release build: the sanitizers change memory.
+// The sound relation is 1 <= estimate / growth <= 2 in every case (1.5 wherever it can
+// be); the summary gives the lowest and the highest ratio per action and over all. Measure
+// in a Release build: the sanitizers change memory.
 //
-//   bench_razivadov_memory                     every case, one after the other
-//   bench_razivadov_memory --threads 2         on that many worker threads (default: all)
-//   bench_razivadov_memory Union cube 50 10    one case: action, shape, size, density
+//   bench_razivadov_memory                             every case of the table, one after the other
+//   bench_razivadov_memory --threads 2                 on that many worker threads (default: all)
+//   bench_razivadov_memory Union cube 50 10            one case: action, shape, size, density
+//   bench_razivadov_memory --file MESH Union 10        one case on the object of a mesh file
+//
+// Shapes (size: the width of the object's box, in units, centred on the origin):
+//   sphere     a sphere of quads, 24,576 of them
+//   fine       a sphere of 1,572,864 quads (2,048 segments)
+//   cube       a cube of six quads
+//   torus      a torus of 96 segments, its tube a quarter of its width
+//   box        a long thin box (width × 1/25 × 1/25), turned against the axes
+//   swarmN     N³ tiny separate cubes on a lattice, each edge 1 % of the spacing
+//   grainsN    N³ separate cubes on a lattice, each edge a quarter of the spacing
+// The object of a mesh file stays where the file puts it; for a Boolean the second operand
+// is the same mesh moved along x by half its width.
+#include "meshio.h"
 #include "meshutils.h"
 #include "primitives.h"
 #include "razivadov.h"
@@ -26,8 +44,10 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QFileInfo>
 #include <QSpinBox>
 
+#include <malloc.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -37,6 +57,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -45,14 +66,37 @@
 namespace {
 
 const char* const kActions[] = {"DoviDuvi", "Union", "Difference", "Intersection", "Cut", "Split"};
-const char* const kShapes[] = {"sphere", "cube"};
-const int kSizes[] = {10, 25, 50};  // cube edge, sphere diameter
-const int kDensities[] = {5, 10};
 
 struct Case {
-    std::string action, shape;
+    std::string action, shape;  // shape: one of the built-in ones, or empty for a file
     int size, density;
+    std::string file;
 };
+
+// The table: every action on each of these at densities 5 and 10.
+const std::pair<const char*, int> kTableShapes[] = {
+    {"sphere", 10}, {"sphere", 50}, {"cube", 10},      {"cube", 50},    {"torus", 50},
+    {"box", 50},    {"fine", 50},   {"swarm20", 50},   {"swarm40", 50}, {"grains20", 50},
+};
+const int kDensities[] = {5, 10};
+
+bool isAction(const std::string& word) {
+    return std::any_of(std::begin(kActions), std::end(kActions), [&](const char* a) { return word == a; });
+}
+
+// The count N of a swarm's or grains' shape name, or 0.
+int latticeCount(const std::string& shape, const char* kind) {
+    const size_t length = std::strlen(kind);
+    if (shape.compare(0, length, kind) != 0 || shape.size() == length) return 0;
+    char* end = nullptr;
+    const long n = std::strtol(shape.c_str() + length, &end, 10);
+    return (*end == '\0' && n >= 1 && n <= 100) ? int(n) : 0;
+}
+
+bool isShape(const std::string& shape) {
+    return shape == "sphere" || shape == "fine" || shape == "cube" || shape == "torus" || shape == "box" ||
+           latticeCount(shape, "swarm") > 0 || latticeCount(shape, "grains") > 0;
+}
 
 BoolType booleanType(const std::string& action) {
     return action == "Union" ? BoolUnion : action == "Difference" ? BoolDifference : BoolIntersection;
@@ -74,21 +118,71 @@ bool resetPeakResident() {
     return bool(clear);
 }
 
-// One closed object of the case's shape and size, centred on `at`: a sphere of quads
-// (a subdivided cube projected onto it, 24,576 quads) or a cube of six quads.
-mudbox::Geometry* addShape(mudbox::Scene& scene, const Case& c, const QString& name, mudbox::Vector at) {
-    mudbox::Mesh* mesh = c.shape == "sphere" ? hostapp::createSphere(scene, 0.5f * float(c.size), 256, true)
-                                             : hostapp::createCube(scene, float(c.size), true);
+// n³ separate cubes of edge `edge` on a lattice of n points a side spanning `width`,
+// centred on the origin: one quad mesh.
+mudbox::Mesh* createLattice(mudbox::Scene& scene, float width, int n, float edge) {
+    std::vector<mudbox::Vector> positions;
+    std::vector<unsigned int> corners;
+    const float spacing = width / float(n);
+    const float h = 0.5f * edge;
+    static const unsigned int faces[6][4] = {{0, 3, 2, 1}, {4, 5, 6, 7}, {0, 1, 5, 4},
+                                             {2, 3, 7, 6}, {1, 2, 6, 5}, {0, 4, 7, 3}};
+    for (int i = 0; i < n; ++i)
+        for (int j = 0; j < n; ++j)
+            for (int k = 0; k < n; ++k) {
+                const mudbox::Vector c(-0.5f * width + (float(i) + 0.5f) * spacing,
+                                       -0.5f * width + (float(j) + 0.5f) * spacing,
+                                       -0.5f * width + (float(k) + 0.5f) * spacing);
+                const auto first = static_cast<unsigned int>(positions.size());
+                for (int v = 0; v < 8; ++v)
+                    positions.push_back(c + mudbox::Vector((v & 1) == (v >> 1 & 1) ? -h : h, v & 2 ? h : -h,
+                                                           v & 4 ? h : -h));
+                for (const auto& face : faces)
+                    for (const unsigned int corner : face) corners.push_back(first + corner);
+            }
+    return hostapp::createMesh(scene, mudbox::Topology::typeQuadric, positions, corners);
+}
+
+// One closed object of a built-in shape and size, centred on `at`.
+mudbox::Geometry* addShape(mudbox::Scene& scene, const std::string& shape, float size, const QString& name,
+                           mudbox::Vector at) {
+    mudbox::Mesh* mesh = nullptr;
+    if (shape == "sphere")
+        mesh = hostapp::createSphere(scene, 0.5f * size, 256, true);
+    else if (shape == "fine")
+        mesh = hostapp::createSphere(scene, 0.5f * size, 2048, true);
+    else if (shape == "cube" || shape == "box")
+        mesh = hostapp::createCube(scene, size, true);
+    else if (shape == "torus")
+        mesh = hostapp::createTorus(scene, 0.375f * size, 0.125f * size, 96, true);
+    else if (const int n = latticeCount(shape, "swarm"))
+        mesh = createLattice(scene, size, n, 0.01f * size / float(n));
+    else if (const int m = latticeCount(shape, "grains"))
+        mesh = createLattice(scene, size, m, 0.25f * size / float(m));
     mudbox::Geometry* geometry = hostapp::addObject(scene, name, mesh);
+    if (shape == "box") {
+        geometry->Transformation()->SetScale(mudbox::Vector(1.0f, 0.04f, 0.04f));
+        geometry->Transformation()->SetRotation(mudbox::Vector(30.0f, 20.0f, 10.0f));
+    }
     geometry->Transformation()->SetPosition(at);
     return geometry;
 }
 
-// The case's scene (A at the origin; for a Boolean B overlapping it, moved by 0.3 of the
-// size along x and y; for ZuvaRoz a view curve around A's half x > 0, seen by an
-// orthographic camera looking down -z), the window set to the case's density with
-// "Replace Source Objects" off; then one click, measured. Prints one line; returns 0
-// when the action produced its result.
+// Reads the case's mesh file into a geometry named `name`; null (after a message on the
+// standard error) when the host refuses the file.
+mudbox::Geometry* addFile(mudbox::Scene& scene, const Case& c, const QString& name) {
+    QString error;
+    mudbox::Geometry* geometry = hostapp::importMesh(scene, QString::fromStdString(c.file), name, &error);
+    if (!geometry) std::fprintf(stderr, "%s\n", qPrintable(error));
+    return geometry;
+}
+
+// The case's scene (A; for a Boolean B overlapping it: a built-in shape moved by 0.3 of the
+// size along x and y, a file's mesh moved along x by half its width; for ZuvaRoz a view
+// curve around the half of A's box beyond its centre along x, seen by an orthographic
+// camera looking down -z), the window set to the case's density with "Replace Source
+// Objects" off; then one click, measured. Prints one line; returns 0 when the action did
+// its volume work (whether or not a mesh came out of it).
 int runCase(const Case& c, int argc, char** argv) {
     // The offscreen platform's notes would come between the lines of the table.
     qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString&) {});
@@ -96,9 +190,22 @@ int runCase(const Case& c, int argc, char** argv) {
     QApplication application(argc, argv);
     auto kernel = std::make_unique<class mudbox::Kernel>();
     mudbox::Scene& scene = *kernel->Scene();
-    const float size = float(c.size);
-    mudbox::Geometry* a = addShape(scene, c, QStringLiteral("A"), mudbox::Vector());
-    mudbox::Geometry* b = addShape(scene, c, QStringLiteral("B"), mudbox::Vector(0.3f * size, 0.3f * size, 0.0f));
+    mudbox::Geometry* a = nullptr;
+    mudbox::Geometry* b = nullptr;
+    const bool boolean = c.action != "DoviDuvi" && c.action != "Cut" && c.action != "Split";
+    if (c.file.empty()) {
+        const float size = float(c.size);
+        a = addShape(scene, c.shape, size, QStringLiteral("A"), mudbox::Vector());
+        if (boolean) b = addShape(scene, c.shape, size, QStringLiteral("B"), mudbox::Vector(0.3f * size, 0.3f * size, 0.0f));
+    } else {
+        a = addFile(scene, c, QStringLiteral("A"));
+        if (a && boolean && (b = addFile(scene, c, QStringLiteral("B"))))
+            b->Transformation()->SetPosition(mudbox::Vector(0.5f * a->WorldBoundingBox().Size().x, 0.0f, 0.0f));
+        if (!a || (boolean && !b)) return 1;
+    }
+    const mudbox::AxisAlignedBoundingBox box = a->WorldBoundingBox();
+    const mudbox::Vector centre = box.Center();
+    const float width = std::max({box.Size().x, box.Size().y, box.Size().z});
     showRaziVadov();
     RaziVadov& window = *RaziVadov::sRaziVadov;
     window.findChild<QSpinBox*>(QStringLiteral("spin_density"))->setValue(c.density);
@@ -110,16 +217,15 @@ int runCase(const Case& c, int argc, char** argv) {
     std::vector<RaziVadov::VolumeSource> sources;
     mudbox::Geometry* cutter = nullptr;
     if (c.action == "Cut" || c.action == "Split") {
-        scene.RemoveGeometry(b);
         mudbox::Camera* camera = scene.ActiveCamera();
-        camera->LookAt(mudbox::Vector(0.0f, 0.0f, 10.0f * size), mudbox::Vector());
+        camera->LookAt(centre + mudbox::Vector(0.0f, 0.0f, 10.0f * width), centre);
         camera->SetOrthographic(true);
-        camera->SetOrthoHeight(3.0f * size);
+        camera->SetOrthoHeight(3.0f * width);
         camera->SetAspectRatio(1.0f);
         mudbox::MudboxCurve* curve = scene.CreateCurve(1);
         QList<mudbox::Vector> points;
         for (const auto& [x, y] : {std::pair{0.0f, -0.8f}, {0.8f, -0.8f}, {0.8f, 0.8f}, {0.0f, 0.8f}}) {
-            const mudbox::Vector seen = camera->WorldToScreen(mudbox::Vector(x * size, y * size, 0.0f));
+            const mudbox::Vector seen = camera->WorldToScreen(centre + mudbox::Vector(x * width, y * width, 0.0f));
             curve->AddPoint(mudbox::Vector(seen.x * camera->AspectRatio(), seen.y, 0.0f));
             points.append(curve->PointPosition(curve->PointCount() - 1));
         }
@@ -127,7 +233,6 @@ int runCase(const Case& c, int argc, char** argv) {
         cutter = placeInNewGeometry(window.curveToMesh(points, *a));
         sources = RaziVadov::zuvaRozWork(*a, *cutter, {}, c.action == "Split");
     } else if (c.action == "DoviDuvi") {
-        scene.RemoveGeometry(b);
         sources = RaziVadov::doviDuviWork(*a);
     } else {
         window.refObjectA = a;
@@ -136,10 +241,17 @@ int runCase(const Case& c, int argc, char** argv) {
     }
     scene.SetActiveGeometry(a);
     const double estimate = RaziVadov::estimateWork(sources, voxelSize);
-    double surfaceQuads = 0.0;
-    for (const RaziVadov::VolumeSource& source : sources)
-        surfaceQuads += RaziVadov::estimateSurfaceQuads(*source.geometry, voxelSize);
+    double surfaceQuads = 0.0, bandLeaves = 0.0;
+    for (const RaziVadov::VolumeSource& source : sources) {
+        const RaziVadov::SurfaceExtent extent = RaziVadov::measureSurface(*source.geometry, voxelSize);
+        surfaceQuads += extent.quads;
+        bandLeaves += extent.leaves;
+    }
 
+    kernel->Interface()->ClearMessageLog();
+    // What the scene's making freed goes back to the system first: the action would take it
+    // without growing, and the memory check cannot count on it.
+    malloc_trim(0);
     const bool reset = resetPeakResident();
     const double before = peakResident();
     if (c.action == "DoviDuvi")
@@ -150,60 +262,110 @@ int runCase(const Case& c, int argc, char** argv) {
         window.doBoolean(booleanType(c.action));
     const double growth = peakResident() - before;
 
-    const bool produced = kernel->Interface()->MessageLog().isEmpty() && scene.ActiveGeometry() != a;
+    // A run without a mesh at its end did its volume work all the same; any other message
+    // (a refusal) means it did not.
+    QStringList messages;
+    for (const auto& message : kernel->Interface()->MessageLog()) messages.append(message.text);
+    bool noMesh = false;
+    for (const QString& message : messages)
+        noMesh = noMesh || message.contains(QStringLiteral("produce a mesh")) ||
+                 message.contains(QStringLiteral("geometry must be provided"));
+    const bool worked = messages.isEmpty() ? scene.ActiveGeometry() != a : noMesh && messages.size() == 1;
     unsigned int quads = 0;  // of the new objects
     for (unsigned int i = 0; i < scene.GeometryCount(); ++i)
         if (scene.Geometry(i) != a && scene.Geometry(i) != b) quads += scene.Geometry(i)->ActiveLevel()->FaceCount();
-    std::printf("%-13s %-6s %4d %7d %9.1f %9.1f %9.1f %6.3f %12.0f %9u%s%s\n", c.action.c_str(), c.shape.c_str(),
-                c.size, c.density, before / 1048576.0, estimate / 1048576.0, growth / 1048576.0,
-                estimate / growth, surfaceQuads, quads, reset ? "" : "  (high-water mark not reset)",
-                produced ? "" : "  NO RESULT");
+    const std::string shape =
+        c.file.empty() ? c.shape : QFileInfo(QString::fromStdString(c.file)).fileName().toStdString();
+    std::printf("%-13s %-14s %5.0f %7d %9.1f %9.1f %9.1f %6.3f %12.0f %9.0f %9u%s%s%s\n", c.action.c_str(),
+                shape.c_str(), c.file.empty() ? double(c.size) : double(width), c.density, before / 1048576.0, estimate / 1048576.0,
+                growth / 1048576.0, estimate / growth, surfaceQuads, bandLeaves, quads,
+                reset ? "" : "  (high-water mark not reset)", noMesh ? "  no mesh" : "",
+                worked ? "" : ("  FAILED: " + messages.join(QStringLiteral("; ")).toStdString()).c_str());
     std::fflush(stdout);
     delete RaziVadov::sRaziVadov;
-    return produced ? 0 : 1;
+    return worked ? 0 : 1;
 }
 
-// The ratio estimate / growth of a child's line (its eighth column).
-std::optional<double> ratioOf(const std::string& line) {
-    char action[32], shape[16];
-    int size = 0, density = 0;
+// The action and the ratio estimate / growth of a child's line (its first and eighth
+// columns).
+std::optional<std::pair<std::string, double>> ratioOf(const std::string& line) {
+    char action[32], shape[256];
+    double size = 0;
+    int density = 0;
     double before = 0, estimate = 0, growth = 0, ratio = 0;
-    if (std::sscanf(line.c_str(), "%31s %15s %d %d %lf %lf %lf %lf", action, shape, &size, &density, &before,
+    if (std::sscanf(line.c_str(), "%31s %255s %lf %d %lf %lf %lf %lf", action, shape, &size, &density, &before,
                     &estimate, &growth, &ratio) != 8)
         return std::nullopt;
-    return ratio;
+    return std::pair{std::string(action), ratio};
+}
+
+int usage(const char* program) {
+    std::fprintf(stderr,
+                 "usage: %s [--threads N] [ACTION SHAPE SIZE DENSITY | --file MESH ACTION DENSITY]\n"
+                 "  ACTION: DoviDuvi, Union, Difference, Intersection, Cut or Split\n"
+                 "  SHAPE: sphere, fine, cube, torus, box, swarmN or grainsN; SIZE: its width in units\n"
+                 "  DENSITY: 1 to 10; MESH: an OBJ, PLY or STL file\n",
+                 program);
+    return 2;
+}
+
+// A whole positive number, or nothing.
+std::optional<int> positive(const std::string& word) {
+    char* end = nullptr;
+    const long value = std::strtol(word.c_str(), &end, 10);
+    if (word.empty() || *end != '\0' || value < 1 || value > 1000000) return std::nullopt;
+    return int(value);
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
     int threads = 0;
+    std::string file;
     std::vector<std::string> words;
     for (int i = 1; i < argc; ++i) {
-        if (std::strcmp(argv[i], "--threads") == 0 && i + 1 < argc)
-            threads = std::atoi(argv[++i]);
-        else
-            words.push_back(argv[i]);
+        const std::string word = argv[i];
+        if (word == "--threads" || word == "--file") {
+            if (i + 1 >= argc) return usage(argv[0]);
+            const std::string value = argv[++i];
+            if (word == "--file") {
+                if (!file.empty() || value.empty()) return usage(argv[0]);
+                file = value;
+            } else {
+                const std::optional<int> n = positive(value);
+                if (!n || threads > 0) return usage(argv[0]);
+                threads = *n;
+            }
+        } else if (word.compare(0, 1, "-") == 0) {
+            return usage(argv[0]);
+        } else {
+            words.push_back(word);
+        }
     }
     std::vector<Case> cases;
-    if (words.size() == 4) {
-        cases.push_back({words[0], words[1], std::atoi(words[2].c_str()), std::atoi(words[3].c_str())});
+    if (!file.empty()) {
+        const std::optional<int> density = words.size() == 2 ? positive(words[1]) : std::nullopt;
+        if (!density || *density > 10 || !isAction(words[0])) return usage(argv[0]);
+        cases.push_back({words[0], std::string(), 0, *density, file});
+    } else if (words.size() == 4) {
+        const std::optional<int> size = positive(words[2]), density = positive(words[3]);
+        if (!isAction(words[0]) || !isShape(words[1]) || !size || !density || *density > 10) return usage(argv[0]);
+        cases.push_back({words[0], words[1], *size, *density, std::string()});
     } else if (words.empty()) {
         for (const char* action : kActions)
-            for (const char* shape : kShapes)
-                for (const int size : kSizes)
-                    for (const int density : kDensities) cases.push_back({action, shape, size, density});
+            for (const auto& [shape, size] : kTableShapes)
+                for (const int density : kDensities) cases.push_back({action, shape, size, density, std::string()});
     } else {
-        std::fprintf(stderr, "usage: %s [--threads N] [ACTION SHAPE SIZE DENSITY]\n", argv[0]);
-        return 2;
+        return usage(argv[0]);
     }
 
     std::printf("Peak growth of the resident size per action, one child process per case%s%s; MiB\n",
                 threads > 0 ? ", worker threads: " : "", threads > 0 ? std::to_string(threads).c_str() : "");
-    std::printf("%-13s %-6s %4s %7s %9s %9s %9s %6s %12s %9s\n", "action", "shape", "size", "density", "before",
-                "estimate", "growth", "ratio", "source quads", "new quads");
+    std::printf("%-13s %-14s %5s %7s %9s %9s %9s %6s %12s %9s %9s\n", "action", "shape", "size", "density", "before",
+                "estimate", "growth", "ratio", "source quads", "leaves", "new quads");
     std::fflush(stdout);
     double lowest = 1e300, highest = 0.0;
+    std::map<std::string, std::pair<double, double>> perAction;  // lowest, highest
     int failures = 0;
     for (const Case& c : cases) {
         int channel[2];
@@ -226,16 +388,26 @@ int main(int argc, char** argv) {
         waitpid(child, &status, 0);
         std::fputs(line.c_str(), stdout);
         std::fflush(stdout);
-        const std::optional<double> ratio = ratioOf(line);
+        const auto ratio = ratioOf(line);
         if (!WIFEXITED(status) || WEXITSTATUS(status) != 0 || !ratio) {
             ++failures;
-            if (line.empty()) std::printf("%s %s %d %d: the child failed\n", c.action.c_str(), c.shape.c_str(), c.size, c.density);
+            if (line.empty())
+                std::printf("%s %s %d %d: the child failed\n", c.action.c_str(),
+                            c.file.empty() ? c.shape.c_str() : c.file.c_str(), c.size, c.density);
             continue;
         }
-        lowest = std::min(lowest, *ratio);
-        highest = std::max(highest, *ratio);
+        lowest = std::min(lowest, ratio->second);
+        highest = std::max(highest, ratio->second);
+        auto& [low, high] = perAction.try_emplace(ratio->first, 1e300, 0.0).first->second;
+        low = std::min(low, ratio->second);
+        high = std::max(high, ratio->second);
     }
-    std::printf("estimate / growth: lowest %.3f, highest %.3f (sound: 1 to 1.5); failed cases: %d\n", lowest,
-                highest, failures);
+    for (const char* action : kActions)
+        if (const auto found = perAction.find(action); found != perAction.end())
+            std::printf("%-13s estimate / growth: lowest %.3f, highest %.3f\n", action, found->second.first,
+                        found->second.second);
+    if (lowest > highest) lowest = highest = 0.0;  // no case measured
+    std::printf("estimate / growth: lowest %.3f, highest %.3f (sound: 1 to 2, 1.5 wherever it can be); failed cases: %d\n",
+                lowest, highest, failures);
     return failures == 0 ? 0 : 1;
 }

@@ -19,6 +19,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 #include <fstream>
 #include <limits>
@@ -316,30 +317,176 @@ double procValue(const char* file, const std::string& key) {
 
 }  // namespace
 
-double RaziVadov::estimateSurfaceQuads(const mudbox::Geometry& geometry, double voxelSize) {
+namespace {
+
+// The tree of a level-set grid: leaves of 2^3 voxels a side under internal nodes of 2^7 and
+// of 2^12 voxels a side, each allocated whole as soon as any of its voxels is in the band.
+constexpr int kLeafLog2 = 3;
+constexpr int kLowerLog2 = 7;
+constexpr int kUpperLog2 = 12;
+// A face whose band's box holds at most this many leaves has them counted one by one; a
+// larger face (many voxels across) by its area, so that no face costs more than this.
+constexpr std::int64_t kLeavesCountedPerFace = 64;
+
+// A leaf's coordinates (its voxels' index coordinates shifted down by kLeafLog2) packed
+// into one number, 21 bits each: within the float precision checked before, leaves lie
+// within 2^18 of the origin.
+using LeafKey = std::uint64_t;
+constexpr std::int64_t kKeyOffset = std::int64_t(1) << 20;
+constexpr std::uint64_t kKeyField = (std::uint64_t(1) << 21) - 1;
+
+std::int64_t floorShift(std::int64_t value, int shift) {
+    return value >= 0 ? value >> shift : -((-value - 1) >> shift) - 1;
+}
+
+LeafKey leafKey(std::int64_t x, std::int64_t y, std::int64_t z) {
+    const auto field = [](std::int64_t v) {
+        return std::uint64_t(std::clamp<std::int64_t>(v + kKeyOffset, 0, std::int64_t(kKeyField)));
+    };
+    return field(x) << 42 | field(y) << 21 | field(z);
+}
+
+// The number of distinct nodes of 2^shift leaves a side that hold the leaves (sorted).
+size_t distinctNodes(const std::vector<LeafKey>& leaves, int shift) {
+    std::vector<LeafKey> nodes;
+    nodes.reserve(leaves.size());
+    for (const LeafKey key : leaves) {
+        const auto coordinate = [&](int at) {
+            return floorShift(std::int64_t((key >> at) & kKeyField) - kKeyOffset, shift);
+        };
+        const LeafKey node = leafKey(coordinate(42), coordinate(21), coordinate(0));
+        if (nodes.empty() || nodes.back() != node) nodes.push_back(node);
+    }
+    std::sort(nodes.begin(), nodes.end());
+    return size_t(std::unique(nodes.begin(), nodes.end()) - nodes.begin());
+}
+
+// What one block of faces reaches: the leaves it counts one by one (each kept once unless
+// it was pushed out of a small cache of the latest), and the sums of the rest.
+struct BlockExtent {
+    std::vector<LeafKey> leaves;
+    double quads = 0.0, leavesByArea = 0.0, lowerByArea = 0.0, upperByArea = 0.0;
+    LeafKey latest[256];
+
+    BlockExtent() { std::fill(std::begin(latest), std::end(latest), ~LeafKey(0)); }
+    void add(LeafKey key) {
+        LeafKey& slot = latest[(key * 0x9E3779B97F4A7C15ull) >> 56];
+        if (slot == key) return;
+        slot = key;
+        leaves.push_back(key);
+    }
+    // One triangle, its corners in the grid's index space (voxel centres on whole numbers).
+    void addTriangle(const openvdb::Vec3d& a, const openvdb::Vec3d& b, const openvdb::Vec3d& c);
+};
+
+void BlockExtent::addTriangle(const openvdb::Vec3d& a, const openvdb::Vec3d& b, const openvdb::Vec3d& c) {
+    const double band = kHalfWidth;
+    const openvdb::Vec3d normal = (b - a).cross(c - a);
+    const double length = normal.length();
+    const double spread = std::fabs(normal[0]) + std::fabs(normal[1]) + std::fabs(normal[2]);
+    // A flat piece of area A and unit normal n crosses A |nx| of the grid's edges along x
+    // (in voxel units), and so on for y and z; the mesher makes one quad for every edge
+    // crossed.
+    quads += 0.5 * spread;
+
+    // The voxels whose centres lie within the band's half width of the triangle's box, and
+    // the leaves that hold them.
+    std::int64_t voxelFirst[3], voxelLast[3], first[3], last[3];
+    std::int64_t count = 1;
+    for (int k = 0; k < 3; ++k) {
+        voxelFirst[k] = std::int64_t(std::ceil(std::min({a[k], b[k], c[k]}) - band));
+        voxelLast[k] = std::int64_t(std::floor(std::max({a[k], b[k], c[k]}) + band));
+        first[k] = floorShift(voxelFirst[k], kLeafLog2);
+        last[k] = floorShift(voxelLast[k], kLeafLog2);
+        count *= last[k] - first[k] + 1;
+    }
+    if (count <= kLeavesCountedPerFace) {
+        // Each leaf of the box whose voxels (those in the box) come within the half width of
+        // the triangle's plane; a triangle without area reaches all of them.
+        std::int64_t at[3];
+        for (at[0] = first[0]; at[0] <= last[0]; ++at[0])
+            for (at[1] = first[1]; at[1] <= last[1]; ++at[1])
+                for (at[2] = first[2]; at[2] <= last[2]; ++at[2]) {
+                    if (length > 0.0) {
+                        double distance = 0.0, reach = 0.0;
+                        for (int k = 0; k < 3; ++k) {
+                            const std::int64_t leafFirst = at[k] * (std::int64_t(1) << kLeafLog2);
+                            const double low = double(std::max(leafFirst, voxelFirst[k]));
+                            const double high =
+                                double(std::min(leafFirst + (std::int64_t(1) << kLeafLog2) - 1, voxelLast[k]));
+                            distance += normal[k] * (0.5 * (low + high) - a[k]);
+                            reach += std::fabs(normal[k]) * 0.5 * (high - low);
+                        }
+                        if (std::fabs(distance) >= reach + band * length) continue;
+                    }
+                    add(leafKey(at[0], at[1], at[2]));
+                }
+        return;
+    }
+    // A large face: the band is a slab 2 half widths thick over its area, and a node of edge
+    // e (in voxels, its voxel centres e - 1 apart) is reached when its centre lies within
+    // (e - 1) / 2 (|nx| + |ny| + |nz|) + the half width of the plane; over the face's area
+    // that is a number of nodes in proportion to the area, per node volume e³. That is the
+    // mean over the plane's offsets against the nodes; one voxel more to either side covers
+    // the offsets that reach one layer of nodes more, and the band around the face's sides.
+    const double area = 0.5 * length, unitSpread = spread / length;
+    const auto nodesOver = [&](int log2) {
+        const double edge = double(std::int64_t(1) << log2);
+        return area * 2.0 * (0.5 * (edge - 1.0) * unitSpread + band + 1.0) / (edge * edge * edge);
+    };
+    leavesByArea += nodesOver(kLeafLog2);
+    lowerByArea += nodesOver(kLowerLog2);
+    upperByArea += nodesOver(kUpperLog2);
+    // Its corners' leaves tie it to the nodes the neighbouring faces reach.
+    for (const openvdb::Vec3d* corner : {&a, &b, &c})
+        add(leafKey(floorShift(std::int64_t(std::floor((*corner)[0])), kLeafLog2),
+                    floorShift(std::int64_t(std::floor((*corner)[1])), kLeafLog2),
+                    floorShift(std::int64_t(std::floor((*corner)[2])), kLeafLog2)));
+}
+
+}  // namespace
+
+RaziVadov::SurfaceExtent RaziVadov::measureSurface(const mudbox::Geometry& geometry, double voxelSize) {
+    SurfaceExtent extent;
     const mudbox::Mesh* mesh = geometry.ActiveLevel();
-    if (!mesh) return 0.0;
+    if (!mesh || mesh->FaceCount() == 0) return extent;
     const mudbox::Matrix world = geometry.Transformation()->LocalToWorldMatrix();
-    // A flat piece of surface of area A and unit normal n crosses A |nx| / h² of the grid's
-    // edges along x (h the voxel size), and so on for y and z; the mesher makes one quad
-    // for every edge crossed. Over the triangles: half the sum of the absolute components
-    // of their edges' cross products. Summed block by block and the blocks in order, so
-    // that the estimate is the same whatever the number of threads.
-    std::vector<double> blockAreas((mesh->FaceCount() + kBlockSize - 1) / kBlockSize, 0.0);
+    const double scale = 1.0 / voxelSize;
+    // Block by block, each block's sums and leaves kept apart and then taken in order, so
+    // that the result is the same whatever the number of threads.
+    std::vector<BlockExtent> blocks((mesh->FaceCount() + kBlockSize - 1) / kBlockSize);
     forEachBlock(mesh->FaceCount(), [&](size_t begin, size_t end) {
-        double area = 0.0;
+        BlockExtent& block = blocks[begin / kBlockSize];
         forEachWorldTriangle(*mesh, world, begin, end,
                              [&](const mudbox::Vector& a, const mudbox::Vector& b, const mudbox::Vector& c) {
-                                 const double ux = double(b.x) - a.x, uy = double(b.y) - a.y, uz = double(b.z) - a.z;
-                                 const double vx = double(c.x) - a.x, vy = double(c.y) - a.y, vz = double(c.z) - a.z;
-                                 area += 0.5 * (std::fabs(uy * vz - uz * vy) + std::fabs(uz * vx - ux * vz) +
-                                                std::fabs(ux * vy - uy * vx));
+                                 const auto index = [&](const mudbox::Vector& p) {
+                                     return openvdb::Vec3d(p.x * scale, p.y * scale, p.z * scale);
+                                 };
+                                 block.addTriangle(index(a), index(b), index(c));
                              });
-        blockAreas[begin / kBlockSize] = area;
     });
-    double area = 0.0;
-    for (const double blockArea : blockAreas) area += blockArea;
-    return area / (voxelSize * voxelSize);
+    std::vector<LeafKey> leaves;
+    size_t keys = 0;
+    for (const BlockExtent& block : blocks) keys += block.leaves.size();
+    leaves.reserve(keys);
+    for (BlockExtent& block : blocks) {
+        extent.quads += block.quads;
+        extent.leaves += block.leavesByArea;
+        extent.lowerNodes += block.lowerByArea;
+        extent.upperNodes += block.upperByArea;
+        leaves.insert(leaves.end(), block.leaves.begin(), block.leaves.end());
+        std::vector<LeafKey>().swap(block.leaves);
+    }
+    std::sort(leaves.begin(), leaves.end());
+    leaves.erase(std::unique(leaves.begin(), leaves.end()), leaves.end());
+    extent.leaves += double(leaves.size());
+    extent.lowerNodes += double(distinctNodes(leaves, kLowerLog2 - kLeafLog2));
+    extent.upperNodes += double(distinctNodes(leaves, kUpperLog2 - kLeafLog2));
+    return extent;
+}
+
+double RaziVadov::estimateSurfaceQuads(const mudbox::Geometry& geometry, double voxelSize) {
+    return measureSurface(geometry, voxelSize).quads;
 }
 
 bool RaziVadov::fitsFloatPrecision(const mudbox::Geometry& geometry, double voxelSize) {
@@ -389,29 +536,36 @@ bool RaziVadov::checkVolumeWork(const std::vector<VolumeSource>& sources, double
 
 // The memory model of the volume work, fitted to the peak growth of the resident size that
 // bench/bench_razivadov_memory.cpp measures (a child process per action, from just before
-// the click to the high-water mark, Release build, on 1 to 8 worker threads), so that the
-// estimate lies between that growth and 1.5 times it for DoviDuvi, the three Booleans, and
-// ZuvaRoz's cut and split of spheres and cubes 10, 25 and 50 units across at densities 5
-// and 10. Two parts:
+// the click to the high-water mark, Release build): DoviDuvi, the three Booleans, and
+// ZuvaRoz's cut and split of smooth shapes, shapes of a few large faces, a finely divided
+// sphere and swarms of thousands of separate parts smaller than a block of voxels. Parts:
 // - One that does not grow with the surfaces: every worker thread that turns a mesh into
-//   a volume keeps scratch trees of its own (each with a few of the large top nodes, which
-//   cover 4096 voxels a side), more with every source it converts, and keeps what it frees
-//   for itself.
-// - One in proportion to the surfaces, counted in surface quads (estimateSurfaceQuads):
-//   the grids, the volume library's structures around them (the closest-polygon index
-//   while a mesh becomes a volume, the mesher's tables) and the new host mesh with its
-//   adjacency and normals. How much of each source an action holds at its peak is the
-//   source's weight (the *Work functions). With more threads, more of what is freed stays
-//   with the thread that freed it, so a quad costs more.
+//   a volume keeps scratch trees of its own, more with every source it converts, and keeps
+//   what it frees for itself; and the points of the source being converted.
+// - One for the blocks of the grids' trees that the narrow bands reach (measureSurface):
+//   each leaf holds its voxels' distances whole, beside the volume library's structures of
+//   the same shape (the closest-polygon index while a mesh becomes a volume, the mesher's
+//   masks and tables), however little surface passes through it; each internal node holds
+//   its tables of child pointers, in every worker thread's scratch tree for the largest.
+//   How many grids of a source an action holds at its peak is the source's grid weight.
+// - One in proportion to the new surfaces, counted in the sources' surface quads: the
+//   mesher's points and quads and the new host mesh with its adjacency and normals. How
+//   much of each source becomes new surface is the source's mesh weight. With more
+//   threads, more of what is freed stays with the thread that freed it.
 namespace {
 
 constexpr double kMegabyte = 1048576.0;
-constexpr double kFixedBytes = 14.0 * kMegabyte;
-constexpr double kBytesPerThread = 4.375 * kMegabyte;
-constexpr double kBytesPerThreadAndSource = 1.375 * kMegabyte;
-// A surface quad of weight 1 on one thread, and what each further thread adds to it.
-constexpr double kBytesPerQuad = 325.0;
-constexpr double kBytesPerQuadAndThread = 8.0;
+constexpr double kFixedBytes = 13.8 * kMegabyte;
+constexpr double kBytesPerThread = 5.5 * kMegabyte;
+constexpr double kBytesPerThreadAndSource = 0.9 * kMegabyte;
+// A leaf and a lower internal node of grid weight 1, and an upper internal node in each
+// worker thread's scratch trees.
+constexpr double kBytesPerLeaf = 6150.0;
+constexpr double kBytesPerLowerNode = 68000.0;
+constexpr double kBytesPerUpperNodeAndThread = 275000.0;
+// A surface quad of mesh weight 1 on one thread, and what each further thread adds to it.
+constexpr double kBytesPerQuad = 218.0;
+constexpr double kBytesPerQuadAndThread = 2.9;
 
 // The threads the volume library's loops run on.
 int workerThreads() {
@@ -423,23 +577,34 @@ int workerThreads() {
 
 double RaziVadov::estimateWork(const std::vector<VolumeSource>& sources, double voxelSize) {
     const double threads = workerThreads();
-    double quads = 0.0;
-    for (const VolumeSource& source : sources) quads += source.weight * estimateSurfaceQuads(*source.geometry, voxelSize);
-    return kFixedBytes + threads * (kBytesPerThread + kBytesPerThreadAndSource * double(sources.size())) +
-           quads * (kBytesPerQuad + kBytesPerQuadAndThread * (threads - 1.0));
+    double bytes = kFixedBytes + threads * (kBytesPerThread + kBytesPerThreadAndSource * double(sources.size()));
+    // The points of the source being converted, one at a time.
+    unsigned int points = 0;
+    for (const VolumeSource& source : sources)
+        if (const mudbox::Mesh* mesh = source.geometry->ActiveLevel()) points = std::max(points, mesh->VertexCount());
+    bytes += double(points) * sizeof(openvdb::Vec3s);
+    for (const VolumeSource& source : sources) {
+        const SurfaceExtent extent = measureSurface(*source.geometry, voxelSize);
+        bytes += source.gridWeight * (kBytesPerLeaf * extent.leaves + kBytesPerLowerNode * extent.lowerNodes) +
+                 kBytesPerUpperNodeAndThread * threads * extent.upperNodes;
+        bytes += source.meshWeight * extent.quads * (kBytesPerQuad + kBytesPerQuadAndThread * (threads - 1.0));
+    }
+    return bytes;
 }
 
 // The grid, and the new mesh of the whole surface.
 std::vector<RaziVadov::VolumeSource> RaziVadov::doviDuviWork(const mudbox::Geometry& source) {
-    return {{&source, 1.0}};
+    return {{&source, 1.0, 1.0}};
 }
 
-// Both grids, A's taking the result, and the new mesh: of both surfaces for a union, of
-// less of them for a difference, of least for an intersection.
+// Both grids, never at the peak of both conversions at once, A's taking the result, and
+// the new mesh: of both surfaces for a union, of less of them for a difference, of least
+// for an intersection.
 std::vector<RaziVadov::VolumeSource> RaziVadov::booleanWork(const mudbox::Geometry& a, const mudbox::Geometry& b,
                                                            BoolType type) {
-    const double weight = type == BoolUnion ? 0.72 : type == BoolDifference ? 0.64 : 0.5;
-    return {{&a, weight}, {&b, weight}};
+    const double gridWeight = 0.84;
+    const double meshWeight = type == BoolUnion ? 0.72 : type == BoolDifference ? 0.64 : 0.5;
+    return {{&a, gridWeight, meshWeight}, {&b, gridWeight, meshWeight}};
 }
 
 // ---------------------------------------------------------------------------------------

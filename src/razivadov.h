@@ -99,11 +99,12 @@ public:
     static bool checkVolumeSources(std::initializer_list<const mudbox::Geometry*> sources);
 
     // One surface that an action turns into a grid, and how much of it the action holds at
-    // its peak, as a multiple of the surface's quads (estimateSurfaceQuads): its grid, the
-    // copies it takes of it, its share of the new mesh.
+    // its peak: of the blocks its grid fills (its grid and the copies the action takes of
+    // it, as a multiple of one grid) and of its surface's quads (its share of the new mesh).
     struct VolumeSource {
         const mudbox::Geometry* geometry;
-        double weight;
+        double gridWeight;
+        double meshWeight;
     };
     // The checks made of the volume work itself, before any call into the volume library:
     // single floats hold every source at the voxel size (fitsFloatPrecision); then the
@@ -118,9 +119,20 @@ public:
     static std::vector<VolumeSource> booleanWork(const mudbox::Geometry& a, const mudbox::Geometry& b, BoolType type);
     static std::vector<VolumeSource> zuvaRozWork(const mudbox::Geometry& object, const mudbox::Geometry& cutter,
                                                  const std::vector<mudbox::Geometry*>& images, bool split);
-    // The number of voxel faces the geometry's surface crosses, about the number of quads a
-    // remesh makes of it: its world area projected onto the three axis planes, over the
-    // area of a voxel face.
+    // What the volume work on one surface reaches at a voxel size.
+    struct SurfaceExtent {
+        // The voxel faces the surface crosses, about the number of quads a remesh makes of
+        // it: its world area projected onto the three axis planes, over a voxel face.
+        double quads = 0.0;
+        // The blocks of the grid's tree that the narrow band around the surface reaches,
+        // each allocated whole however little of it the band fills: leaves of 8³ voxels,
+        // internal nodes of 128³ and of 4096³ voxels.
+        double leaves = 0.0;
+        double lowerNodes = 0.0;
+        double upperNodes = 0.0;
+    };
+    static SurfaceExtent measureSurface(const mudbox::Geometry& geometry, double voxelSize);
+    // The quads of measureSurface alone.
     static double estimateSurfaceQuads(const mudbox::Geometry& geometry, double voxelSize);
     // Whether single floats hold the geometry's volume work at the voxel size: at every
     // world coordinate of its vertices, widened by the narrow band, neighbouring floats lie

@@ -193,14 +193,16 @@ mudbox::Mesh* RaziVadov::mirrorMesh(const mudbox::Mesh& mesh, const mudbox::Came
 std::vector<RaziVadov::VolumeSource> RaziVadov::zuvaRozWork(const mudbox::Geometry& object,
                                                            const mudbox::Geometry& cutter,
                                                            const std::vector<mudbox::Geometry*>& images, bool split) {
-    // The object counts as in a DoviDuvi, its grid and the new mesh, and half as much again
-    // in a split, for the copy of its grid and the second mesh. The cutter and its images,
-    // joined into one grid, reach far past the object and only their part inside it becomes
-    // surface of the result: they count for little more than their grid.
-    const double objectWeight = split ? 1.45 : 1.0;
-    const double cutterWeight = 0.2;
-    std::vector<VolumeSource> sources = {{&object, objectWeight}, {&cutter, cutterWeight}};
-    for (const mudbox::Geometry* image : images) sources.push_back({image, cutterWeight});
+    // The object counts as in a DoviDuvi, its grid and the new mesh, and more in a split,
+    // for the copy of its grid and the second mesh. The cutter and its images, joined into
+    // one grid, reach far past the object: their grids count, but only their part inside
+    // the object becomes surface of the result.
+    const double objectGrid = split ? 1.27 : 1.0;
+    const double objectMesh = split ? 1.45 : 1.0;
+    const double cutterGrid = 0.66;
+    const double cutterMesh = 0.2;
+    std::vector<VolumeSource> sources = {{&object, objectGrid, objectMesh}, {&cutter, cutterGrid, cutterMesh}};
+    for (const mudbox::Geometry* image : images) sources.push_back({image, cutterGrid, cutterMesh});
     return sources;
 }
 

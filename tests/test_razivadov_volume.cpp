@@ -452,6 +452,72 @@ TEST_F(RaziVadovLimitsTest, SurfaceEstimateIsCloseToTheQuadsOfTheRemesh) {
     }
 }
 
+// The blocks of the grid's tree that the estimate counts against those of the real grid,
+// for large smooth shapes (turned or not, with faces smaller and far larger than a voxel
+// block): at least as many as the grid holds, and not half as many again.
+TEST_F(RaziVadovLimitsTest, BlockEstimateOfLargeShapesIsCloseToTheRealGrid) {
+    Geometry* turned = addCube(QStringLiteral("Turned"), 12.0f, Vector(40, -7, 3), false);
+    turned->Transformation()->SetRotation(Vector(30, 20, 10));
+    turned->Transformation()->SetScale(Vector(1, 2.5f, 0.5f));
+    Geometry* torus = hostapp::addObject(*scene(), QStringLiteral("Torus"),
+                                         hostapp::createTorus(*scene(), 9.0f, 3.0f, 48, true));
+    torus->Transformation()->SetRotation(Vector(0, 0, 35));
+    const std::pair<Geometry*, int> cases[] = {
+        {addSphere(QStringLiteral("Ball"), 10.0f, true), 7},
+        {turned, 7},
+        {torus, 7},
+        {addCube(QStringLiteral("Cube"), 30.0f, Vector(-3, 2, 1)), 6},
+    };
+    for (const auto& [geometry, density] : cases) {
+        const double h = window->getVoxelSize(density);
+        const RaziVadov::SurfaceExtent extent = RaziVadov::measureSurface(*geometry, h);
+        const openvdb::FloatGrid::Ptr grid = window->geoToGrid(*geometry, *RaziVadov::createGridTransform(h));
+        const std::vector<openvdb::Index32> nodes = grid->tree().nodeCount();  // leaves first
+        SCOPED_TRACE(geometry->Name(nullptr).toStdString() + ": estimated leaves " + std::to_string(extent.leaves) +
+                     ", real " + std::to_string(nodes[0]) + "; lower nodes " + std::to_string(extent.lowerNodes) +
+                     ", real " + std::to_string(nodes[1]));
+        EXPECT_GE(extent.leaves, double(nodes[0]));
+        EXPECT_LT(extent.leaves, 1.5 * double(nodes[0]));
+        EXPECT_GE(extent.lowerNodes, double(nodes[1]));
+        EXPECT_GE(extent.upperNodes, double(nodes[2]));
+    }
+}
+
+// Separate parts far smaller than a block of voxels cost whole blocks each, however little
+// surface they have: 125 cubes of edge 0.02, 2 units apart, at density 10 (voxels of
+// 0.09). The estimate counts at least the blocks the real grid holds, and at least the
+// grid's own bytes, where their surface alone comes to less than a quad a part.
+TEST_F(RaziVadovLimitsTest, SeparatePartsSmallerThanABlockCountTheBlocksTheirBandReaches) {
+    std::vector<Vector> positions;
+    std::vector<unsigned int> corners;
+    const unsigned int faces[6][4] = {{0, 3, 2, 1}, {4, 5, 6, 7}, {0, 1, 5, 4}, {2, 3, 7, 6}, {1, 2, 6, 5}, {0, 4, 7, 3}};
+    for (int i = 0; i < 125; ++i) {
+        const Vector centre(2.0f * float(i % 5) - 4.1f, 2.0f * float(i / 5 % 5) + 0.3f, 2.0f * float(i / 25) - 3.7f);
+        const auto first = static_cast<unsigned int>(positions.size());
+        for (int v = 0; v < 8; ++v)
+            positions.push_back(centre + Vector((v & 1) == (v >> 1 & 1) ? -0.01f : 0.01f, v & 2 ? 0.01f : -0.01f,
+                                                v & 4 ? 0.01f : -0.01f));
+        for (const auto& face : faces)
+            for (const unsigned int corner : face) corners.push_back(first + corner);
+    }
+    Geometry* swarm = hostapp::addObject(
+        *scene(), QStringLiteral("Swarm"),
+        hostapp::createMesh(*scene(), mudbox::Topology::typeQuadric, positions, corners));
+    ASSERT_TRUE(isGeoClosed(*swarm));
+
+    const double h = window->getVoxelSize(10);
+    const RaziVadov::SurfaceExtent extent = RaziVadov::measureSurface(*swarm, h);
+    const openvdb::FloatGrid::Ptr grid = window->geoToGrid(*swarm, *RaziVadov::createGridTransform(h));
+    const std::vector<openvdb::Index32> nodes = grid->tree().nodeCount();
+    SCOPED_TRACE("estimated leaves " + std::to_string(extent.leaves) + ", real " + std::to_string(nodes[0]));
+    ASSERT_GT(nodes[0], 125u);
+    EXPECT_GE(extent.leaves, double(nodes[0]));
+    EXPECT_LE(extent.leaves, 2.0 * double(nodes[0]));
+    EXPECT_GE(extent.lowerNodes, double(nodes[1]));
+    EXPECT_LT(extent.quads, 125.0);  // less than a quad a part
+    EXPECT_GT(RaziVadov::estimateWork(RaziVadov::doviDuviWork(*swarm), h), double(grid->memUsage()));
+}
+
 // Past the budget every action refuses with its message before any volume work and
 // changes nothing; within it, the same actions run.
 TEST_F(RaziVadovLimitsTest, WorkBeyondTheMemoryBudgetIsRefusedAndChangesNothing) {
