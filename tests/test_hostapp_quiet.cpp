@@ -146,10 +146,8 @@ TEST(QuietProgram, AWindowScenarioThroughEveryToolWindowPrintsOnlyItsResult) {
     file.close();
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-    // A session's own runtime folder, as a desktop gives one (Qt notes its absence).
-    QDir(dir.path()).mkdir(QStringLiteral("runtime"));
-    QFile::setPermissions(dir.filePath(QStringLiteral("runtime")), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-    environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), dir.filePath(QStringLiteral("runtime")));
+    // As from a root shell or CI: no desktop session names a runtime folder.
+    environment.remove(QStringLiteral("XDG_RUNTIME_DIR"));
     QProcess process;
     process.setProcessEnvironment(environment);
     process.start(program, {QStringLiteral("--scenario"), scenario, QStringLiteral("--out"), dir.filePath(QStringLiteral("out")),

@@ -18,9 +18,14 @@
 #include <QJsonDocument>
 #include <QPointer>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
+
+#include <pwd.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 // Under LeakSanitizer: what the Qt platform plug-in and fontconfig keep until the process
 // ends is theirs (the third-party suppressions of tests/lsan.supp, where each is explained).
@@ -136,6 +141,19 @@ void deleteParentlessWindows() {
     for (const QPointer<QWidget>& w : windows) delete w.data();
 }
 
+// Without a desktop session (a root shell, a server, CI) no runtime folder is named, and Qt
+// then picks its own and says so on every start. The program names the folder Qt would pick
+// (runtime-USER in the temporary folder, the owner's alone), so a run prints only its own
+// lines. A folder someone else owns, or one open to others, is still Qt's to warn about.
+void nameRuntimeFolder() {
+    if (!qEnvironmentVariableIsEmpty("XDG_RUNTIME_DIR")) return;
+    const passwd* user = getpwuid(geteuid());
+    const QString name = user ? QString::fromLocal8Bit(user->pw_name) : QString::number(geteuid());
+    const QByteArray folder = QFile::encodeName(QDir::tempPath() + QStringLiteral("/runtime-") + name);
+    if (mkdir(folder.constData(), 0700) != 0 && errno != EEXIST) return;
+    qputenv("XDG_RUNTIME_DIR", folder);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -163,6 +181,7 @@ int main(int argc, char** argv) {
         return 1;
     }
 
+    nameRuntimeFolder();
     g_qtHandler = qInstallMessageHandler(messageHandler);
     int qtArgc = 1;
     g_startingWindowSystem = options.scenario.isEmpty();
