@@ -485,10 +485,6 @@ RaziVadov::SurfaceExtent RaziVadov::measureSurface(const mudbox::Geometry& geome
     return extent;
 }
 
-double RaziVadov::estimateSurfaceQuads(const mudbox::Geometry& geometry, double voxelSize) {
-    return measureSurface(geometry, voxelSize).quads;
-}
-
 bool RaziVadov::fitsFloatPrecision(const mudbox::Geometry& geometry, double voxelSize) {
     const mudbox::Mesh* mesh = geometry.ActiveLevel();
     if (!mesh) return true;

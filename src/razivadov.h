@@ -132,8 +132,6 @@ public:
         double upperNodes = 0.0;
     };
     static SurfaceExtent measureSurface(const mudbox::Geometry& geometry, double voxelSize);
-    // The quads of measureSurface alone.
-    static double estimateSurfaceQuads(const mudbox::Geometry& geometry, double voxelSize);
     // Whether single floats hold the geometry's volume work at the voxel size: at every
     // world coordinate of its vertices, widened by the narrow band, neighbouring floats lie
     // at most an eighth of a voxel apart, in world units (the host's positions, the surface

@@ -1,5 +1,6 @@
 // The shared mesh and vector functions, and the one way the tools build a new mesh and
 // place it in a new geometry.
+#include "capped_prism.h"
 #include "host_fixture.h"
 #include "meshutils.h"
 #include "primitives.h"
@@ -67,19 +68,10 @@ TEST_F(MeshUtilsTest, ClosednessFollowsEverySideOfEveryFace) {
 
 namespace {
 
-// A prism standing on the triangle (0, 0, 0), (8, 0, 0), (0, 0, 6), ten high, wound outward:
-// three side quads, then the caps as triangles (bottom, top) for the cases to hold as quads.
-const std::vector<Vector> kPrismPositions = {{0, 0, 0}, {0, 0, 6}, {8, 0, 0}, {0, 10, 0}, {0, 10, 6}, {8, 10, 0}};
-const std::vector<unsigned> kPrismSides = {0, 1, 4, 3, 1, 2, 5, 4, 2, 0, 3, 5};
 // The tetrahedron (0, 0, 0), (1, 0, 0), (0, 1, 0), (0, 0, 1), every face a triangle held as a
 // quad, the repeated corner in a different place on each.
 const std::vector<Vector> kTetraPositions = {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {0, 0, 1}};
 const std::vector<unsigned> kTetraQuads = {0, 2, 1, 1, 0, 0, 1, 3, 1, 2, 2, 3, 3, 2, 0, 3};
-
-std::vector<unsigned> joined(std::vector<unsigned> a, const std::vector<unsigned>& b) {
-    a.insert(a.end(), b.begin(), b.end());
-    return a;
-}
 
 }  // namespace
 
@@ -93,13 +85,13 @@ TEST_F(MeshUtilsTest, ClosednessPassesOverSidesBetweenEqualCorners) {
         std::vector<unsigned> quads;
         bool closed;
     } cases[] = {
-        {"prism, caps (a, b, c, c)", kPrismPositions, joined(kPrismSides, {0, 2, 1, 1, 3, 4, 5, 5}), true},
-        {"prism, caps (a, a, b, c)", kPrismPositions, joined(kPrismSides, {0, 0, 2, 1, 3, 3, 4, 5}), true},
-        {"prism, caps (a, b, b, c)", kPrismPositions, joined(kPrismSides, {0, 2, 2, 1, 3, 4, 4, 5}), true},
-        {"prism, caps (c, a, b, c)", kPrismPositions, joined(kPrismSides, {1, 0, 2, 1, 5, 3, 4, 5}), true},
-        {"prism, caps held differently", kPrismPositions, joined(kPrismSides, {2, 1, 1, 0, 4, 5, 3, 4}), true},
-        {"prism without its top", kPrismPositions, joined(kPrismSides, {0, 2, 1, 1}), false},
-        {"prism without a side", kPrismPositions,
+        {"prism, caps (a, b, c, c)", capped_prism::kPositions, capped_prism::withCaps(capped_prism::kCaps), true},
+        {"prism, caps (a, a, b, c)", capped_prism::kPositions, capped_prism::withCaps({0, 0, 2, 1, 3, 3, 4, 5}), true},
+        {"prism, caps (a, b, b, c)", capped_prism::kPositions, capped_prism::withCaps({0, 2, 2, 1, 3, 4, 4, 5}), true},
+        {"prism, caps (c, a, b, c)", capped_prism::kPositions, capped_prism::withCaps({1, 0, 2, 1, 5, 3, 4, 5}), true},
+        {"prism, caps held differently", capped_prism::kPositions, capped_prism::withCaps({2, 1, 1, 0, 4, 5, 3, 4}), true},
+        {"prism without its top", capped_prism::kPositions, capped_prism::withCaps({0, 2, 1, 1}), false},
+        {"prism without a side", capped_prism::kPositions,
          {0, 1, 4, 3, 1, 2, 5, 4, 0, 2, 1, 1, 3, 4, 5, 5}, false},
         {"tetrahedron of triangles held as quads", kTetraPositions, kTetraQuads, true},
         {"tetrahedron without one face", kTetraPositions, std::vector<unsigned>(kTetraQuads.begin(), kTetraQuads.end() - 4),

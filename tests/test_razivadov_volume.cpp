@@ -1,5 +1,6 @@
 // Level-set remeshing and Booleans of the RaziVadov window, checked as geometry: where the
 // new surfaces lie, what they enclose, how they are wound and centred.
+#include "capped_prism.h"
 #include "razivadov_window.h"
 #include "scene_checks.h"
 
@@ -173,21 +174,10 @@ TEST_F(RaziVadovVolumeTest, DoviDuviSamplesAMovedTurnedAndScaledObjectWhereItSta
     EXPECT_NEAR(worldSignedVolume(*box), 1000.0, 1e-3);
 }
 
-namespace {
-
-// A closed prism of quads on the triangle (0, 0, 0), (8, 0, 0), (0, 0, 6), ten high: three
-// side quads, and the caps as triangles held as quads, a corner repeated (as a file writes
-// them `f 1 3 2 2` and `f 4 5 6 6`). It encloses 240.
-const std::vector<Vector> kPrismPositions = {{0, 0, 0}, {0, 0, 6}, {8, 0, 0}, {0, 10, 0}, {0, 10, 6}, {8, 10, 0}};
-const std::vector<unsigned int> kPrismQuads = {0, 2, 1, 1, 3, 4, 5, 5, 0, 1, 4, 3, 1, 2, 5, 4, 2, 0, 3, 5};
-constexpr double kPrismVolume = 240.0;
-
-}  // namespace
-
 TEST_F(RaziVadovVolumeTest, DoviDuviRemeshesAPrismWhoseCapsAreTrianglesHeldAsQuads) {
     Geometry* prism = hostapp::addObject(
-        *scene(), QStringLiteral("Prism"), hostapp::createMesh(*scene(), mudbox::Topology::typeQuadric, kPrismPositions, kPrismQuads));
-    ASSERT_NEAR(worldSignedVolume(*prism), kPrismVolume, 1e-9);
+        *scene(), QStringLiteral("Prism"), hostapp::createMesh(*scene(), mudbox::Topology::typeQuadric, capped_prism::kPositions, capped_prism::withCaps(capped_prism::kCaps)));
+    ASSERT_NEAR(worldSignedVolume(*prism), capped_prism::kVolume, 1e-9);
     scene()->SetActiveGeometry(prism);
     setDensity(7);
     click("btn_doviduvi");
@@ -199,14 +189,14 @@ TEST_F(RaziVadovVolumeTest, DoviDuviRemeshesAPrismWhoseCapsAreTrianglesHeldAsQua
     EXPECT_TRUE(hostapp::isClosed(*mesh));
     EXPECT_TRUE(isClosedAndConsistent(*mesh));
     EXPECT_TRUE(crossingFaces(*mesh).empty());
-    EXPECT_NEAR(worldSignedVolume(*result), kPrismVolume, 0.01 * kPrismVolume);
+    EXPECT_NEAR(worldSignedVolume(*result), capped_prism::kVolume, 0.01 * capped_prism::kVolume);
 }
 
 // Mesh Extract makes a closed shell of all the prism's faces, two nested prisms and no
 // wall; RaziVadov takes that shell as it takes any closed object, and its new surface
 // reaches as far as the shell's outer prism.
 TEST_F(RaziVadovVolumeTest, DoviDuviRemeshesTheShellExtractedFromThatPrism) {
-    mudbox::Mesh* mesh = hostapp::createMesh(*scene(), mudbox::Topology::typeQuadric, kPrismPositions, kPrismQuads);
+    mudbox::Mesh* mesh = hostapp::createMesh(*scene(), mudbox::Topology::typeQuadric, capped_prism::kPositions, capped_prism::withCaps(capped_prism::kCaps));
     hostapp::addObject(*scene(), QStringLiteral("Prism"), mesh);
     for (unsigned int f = 0; f < mesh->FaceCount(); ++f) mesh->SetFaceSelected(f);
     showMeshExtract();
@@ -439,7 +429,7 @@ TEST_F(RaziVadovLimitsTest, SurfaceEstimateIsCloseToTheQuadsOfTheRemesh) {
     };
     for (const Case& c : cases) {
         const double h = window->getVoxelSize(c.density);
-        const double estimate = RaziVadov::estimateSurfaceQuads(*c.geometry, h);
+        const double estimate = RaziVadov::measureSurface(*c.geometry, h).quads;
         mudbox::Vector centre;
         Geometry* remesh = window->gridToGeo(*window->geoToGrid(*c.geometry, *RaziVadov::createGridTransform(h)),
                                              QStringLiteral("Remesh"), centre);
