@@ -7,7 +7,10 @@
 //
 // Each case runs in a child process of its own (fork), so that no case inherits the
 // freed but still mapped memory of another. The child builds its scene and the RaziVadov
-// window, resets the kernel's high-water mark of its resident size (/proc/self/clear_refs),
+// window on the calling thread alone (what the scene's making frees then lies in the main
+// heap, which malloc_trim gives back before the click; freed on worker threads it stays
+// in their heaps, where the action reuses it unseen: a scene of a 1.5 million quad sphere
+// hid over a third of its DoviDuvi's growth on 8 threads), resets the kernel's high-water mark of its resident size (/proc/self/clear_refs),
 // reads it (getrusage: ru_maxrss), clicks the action's button and reads it again: the
 // peak growth is the difference, the scene's own meshes being resident already. The
 // result stays in the scene, as it does for the user, and is part of the growth. A case
@@ -20,7 +23,7 @@
 //
 //   bench_razivadov_memory                             every case of the table, one after the other
 //   bench_razivadov_memory --threads 2                 on that many worker threads (default: all)
-//   bench_razivadov_memory Union cube 50 10            one case: action, shape, size, density
+//   bench_razivadov_memory Union cube/near 50 10       one case: action, shape, size, density
 //   bench_razivadov_memory --file MESH Union 10        one case on the object of a mesh file
 //
 // Shapes (size: the width of the object's box, in units, centred on the origin):
@@ -31,8 +34,13 @@
 //   box        a long thin box (width × 1/25 × 1/25), turned against the axes
 //   swarmN     N³ tiny separate cubes on a lattice, each edge 1 % of the spacing
 //   grainsN    N³ separate cubes on a lattice, each edge a quarter of the spacing
+// A Boolean's operands (shape/overlap, shape/near, shape/small): B the same shape moved by
+// 0.3 of the size along x and y (the default), moved by 0.01 of it (almost coincident), or a
+// tenth of the size, moved by 0.3 of it. ZuvaRoz's cutter (shape/wide, shape/thin): a view
+// curve around the half of the object beyond its centre along x (the default), or a square
+// a tenth of its width across, through the object at 0.3 of its width from the centre.
 // The object of a mesh file stays where the file puts it; for a Boolean the second operand
-// is the same mesh moved along x by half its width.
+// is the same mesh moved along x by half its width; for ZuvaRoz the wide cutter.
 #include "meshio.h"
 #include "meshutils.h"
 #include "primitives.h"
@@ -53,6 +61,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -71,9 +80,13 @@ struct Case {
     std::string action, shape;  // shape: one of the built-in ones, or empty for a file
     int size, density;
     std::string file;
+    std::string placement;  // of a Boolean's operands or ZuvaRoz's cutter; empty for the default
 };
 
-// The table: every action on each of these at densities 5 and 10.
+const char* const kBooleanPlacements[] = {"overlap", "near", "small"};
+const char* const kCutterPlacements[] = {"wide", "thin"};
+
+// The table: every action, in every placement, on each of these at densities 5 and 10.
 const std::pair<const char*, int> kTableShapes[] = {
     {"sphere", 10}, {"sphere", 50}, {"cube", 10},      {"cube", 50},    {"torus", 50},
     {"box", 50},    {"fine", 50},   {"swarm20", 50},   {"swarm40", 50}, {"grains20", 50},
@@ -91,6 +104,18 @@ int latticeCount(const std::string& shape, const char* kind) {
     char* end = nullptr;
     const long n = std::strtol(shape.c_str() + length, &end, 10);
     return (*end == '\0' && n >= 1 && n <= 100) ? int(n) : 0;
+}
+
+bool isBoolean(const std::string& action) {
+    return action == "Union" || action == "Difference" || action == "Intersection";
+}
+
+bool isPlacement(const std::string& action, const std::string& placement) {
+    const auto among = [&](const auto& names) {
+        return std::any_of(std::begin(names), std::end(names), [&](const char* n) { return placement == n; });
+    };
+    return placement.empty() || (isBoolean(action) ? among(kBooleanPlacements)
+                                                   : action != "DoviDuvi" && among(kCutterPlacements));
 }
 
 bool isShape(const std::string& shape) {
@@ -190,13 +215,17 @@ int runCase(const Case& c, int argc, char** argv) {
     QApplication application(argc, argv);
     auto kernel = std::make_unique<class mudbox::Kernel>();
     mudbox::Scene& scene = *kernel->Scene();
+    std::optional<tbb::global_control> building(std::in_place, tbb::global_control::max_allowed_parallelism, 1);
     mudbox::Geometry* a = nullptr;
     mudbox::Geometry* b = nullptr;
-    const bool boolean = c.action != "DoviDuvi" && c.action != "Cut" && c.action != "Split";
+    const bool boolean = isBoolean(c.action);
     if (c.file.empty()) {
         const float size = float(c.size);
         a = addShape(scene, c.shape, size, QStringLiteral("A"), mudbox::Vector());
-        if (boolean) b = addShape(scene, c.shape, size, QStringLiteral("B"), mudbox::Vector(0.3f * size, 0.3f * size, 0.0f));
+        const float offset = (c.placement == "near" ? 0.01f : 0.3f) * size;
+        if (boolean)
+            b = addShape(scene, c.shape, c.placement == "small" ? 0.1f * size : size, QStringLiteral("B"),
+                         mudbox::Vector(offset, offset, 0.0f));
     } else {
         a = addFile(scene, c, QStringLiteral("A"));
         if (a && boolean && (b = addFile(scene, c, QStringLiteral("B"))))
@@ -224,7 +253,11 @@ int runCase(const Case& c, int argc, char** argv) {
         camera->SetAspectRatio(1.0f);
         mudbox::MudboxCurve* curve = scene.CreateCurve(1);
         QList<mudbox::Vector> points;
-        for (const auto& [x, y] : {std::pair{0.0f, -0.8f}, {0.8f, -0.8f}, {0.8f, 0.8f}, {0.0f, 0.8f}}) {
+        using Corners = std::array<std::pair<float, float>, 4>;
+        const Corners corners = c.placement == "thin"
+                                    ? Corners{{{0.25f, -0.05f}, {0.35f, -0.05f}, {0.35f, 0.05f}, {0.25f, 0.05f}}}
+                                    : Corners{{{0.0f, -0.8f}, {0.8f, -0.8f}, {0.8f, 0.8f}, {0.0f, 0.8f}}};
+        for (const auto& [x, y] : corners) {
             const mudbox::Vector seen = camera->WorldToScreen(centre + mudbox::Vector(x * width, y * width, 0.0f));
             curve->AddPoint(mudbox::Vector(seen.x * camera->AspectRatio(), seen.y, 0.0f));
             points.append(curve->PointPosition(curve->PointCount() - 1));
@@ -240,6 +273,7 @@ int runCase(const Case& c, int argc, char** argv) {
         sources = RaziVadov::booleanWork(*a, *b, booleanType(c.action));
     }
     scene.SetActiveGeometry(a);
+    building.reset();
     const double estimate = RaziVadov::estimateWork(sources, voxelSize);
     double surfaceQuads = 0.0, bandLeaves = 0.0;
     for (const RaziVadov::VolumeSource& source : sources) {
@@ -275,7 +309,8 @@ int runCase(const Case& c, int argc, char** argv) {
     for (unsigned int i = 0; i < scene.GeometryCount(); ++i)
         if (scene.Geometry(i) != a && scene.Geometry(i) != b) quads += scene.Geometry(i)->ActiveLevel()->FaceCount();
     const std::string shape =
-        c.file.empty() ? c.shape : QFileInfo(QString::fromStdString(c.file)).fileName().toStdString();
+        c.file.empty() ? c.shape + (c.placement.empty() ? "" : "/" + c.placement)
+                       : QFileInfo(QString::fromStdString(c.file)).fileName().toStdString();
     std::printf("%-13s %-14s %5.0f %7d %9.1f %9.1f %9.1f %6.3f %12.0f %9.0f %9u%s%s%s\n", c.action.c_str(),
                 shape.c_str(), c.file.empty() ? double(c.size) : double(width), c.density, before / 1048576.0, estimate / 1048576.0,
                 growth / 1048576.0, estimate / growth, surfaceQuads, bandLeaves, quads,
@@ -301,9 +336,10 @@ std::optional<std::pair<std::string, double>> ratioOf(const std::string& line) {
 
 int usage(const char* program) {
     std::fprintf(stderr,
-                 "usage: %s [--threads N] [ACTION SHAPE SIZE DENSITY | --file MESH ACTION DENSITY]\n"
+                 "usage: %s [--threads N] [ACTION SHAPE[/PLACEMENT] SIZE DENSITY | --file MESH ACTION DENSITY]\n"
                  "  ACTION: DoviDuvi, Union, Difference, Intersection, Cut or Split\n"
                  "  SHAPE: sphere, fine, cube, torus, box, swarmN or grainsN; SIZE: its width in units\n"
+                 "  PLACEMENT: of a Boolean's operands overlap, near or small; of ZuvaRoz's cutter wide or thin\n"
                  "  DENSITY: 1 to 10; MESH: an OBJ, PLY or STL file\n",
                  program);
     return 2;
@@ -346,15 +382,28 @@ int main(int argc, char** argv) {
     if (!file.empty()) {
         const std::optional<int> density = words.size() == 2 ? positive(words[1]) : std::nullopt;
         if (!density || *density > 10 || !isAction(words[0])) return usage(argv[0]);
-        cases.push_back({words[0], std::string(), 0, *density, file});
+        cases.push_back({words[0], std::string(), 0, *density, file, std::string()});
     } else if (words.size() == 4) {
         const std::optional<int> size = positive(words[2]), density = positive(words[3]);
-        if (!isAction(words[0]) || !isShape(words[1]) || !size || !density || *density > 10) return usage(argv[0]);
-        cases.push_back({words[0], words[1], *size, *density, std::string()});
+        const size_t slash = words[1].find('/');
+        const std::string shape = words[1].substr(0, slash);
+        const std::string placement = slash == std::string::npos ? std::string() : words[1].substr(slash + 1);
+        if (!isAction(words[0]) || !isShape(shape) || (slash != std::string::npos && placement.empty()) ||
+            !isPlacement(words[0], placement) || !size || !density || *density > 10)
+            return usage(argv[0]);
+        cases.push_back({words[0], shape, *size, *density, std::string(), placement});
     } else if (words.empty()) {
-        for (const char* action : kActions)
-            for (const auto& [shape, size] : kTableShapes)
-                for (const int density : kDensities) cases.push_back({action, shape, size, density, std::string()});
+        for (const char* action : kActions) {
+            std::vector<std::string> placements = {std::string()};
+            if (isBoolean(action))
+                placements.assign(std::begin(kBooleanPlacements), std::end(kBooleanPlacements));
+            else if (std::string(action) != "DoviDuvi")
+                placements.assign(std::begin(kCutterPlacements), std::end(kCutterPlacements));
+            for (const std::string& placement : placements)
+                for (const auto& [shape, size] : kTableShapes)
+                    for (const int density : kDensities)
+                        cases.push_back({action, shape, size, density, std::string(), placement});
+        }
     } else {
         return usage(argv[0]);
     }

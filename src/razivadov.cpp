@@ -11,6 +11,7 @@
 #include <openvdb/util/NullInterrupter.h>
 
 #include <tbb/global_control.h>
+#include <tbb/parallel_sort.h>
 #include <tbb/task_arena.h>
 
 #include <QLabel>
@@ -357,7 +358,7 @@ size_t distinctNodes(const std::vector<LeafKey>& leaves, int shift) {
         const LeafKey node = leafKey(coordinate(42), coordinate(21), coordinate(0));
         if (nodes.empty() || nodes.back() != node) nodes.push_back(node);
     }
-    std::sort(nodes.begin(), nodes.end());
+    tbb::parallel_sort(nodes.begin(), nodes.end());
     return size_t(std::unique(nodes.begin(), nodes.end()) - nodes.begin());
 }
 
@@ -365,8 +366,10 @@ size_t distinctNodes(const std::vector<LeafKey>& leaves, int shift) {
 // it was pushed out of a small cache of the latest), and the sums of the rest.
 struct BlockExtent {
     std::vector<LeafKey> leaves;
-    double quads = 0.0, leavesByArea = 0.0, lowerByArea = 0.0, upperByArea = 0.0;
+    double quads = 0.0, quadsWithin = 0.0, leavesByArea = 0.0, lowerByArea = 0.0, upperByArea = 0.0;
     LeafKey latest[256];
+    // The box of quadsWithin, in the grid's index space; empty when there is none.
+    openvdb::Vec3d boxMin{1.0}, boxMax{-1.0};
 
     BlockExtent() { std::fill(std::begin(latest), std::end(latest), ~LeafKey(0)); }
     void add(LeafKey key) {
@@ -388,6 +391,10 @@ void BlockExtent::addTriangle(const openvdb::Vec3d& a, const openvdb::Vec3d& b, 
     // (in voxel units), and so on for y and z; the mesher makes one quad for every edge
     // crossed.
     quads += 0.5 * spread;
+    const openvdb::Vec3d middle = (a + b + c) / 3.0;
+    if (boxMin[0] <= middle[0] && middle[0] <= boxMax[0] && boxMin[1] <= middle[1] && middle[1] <= boxMax[1] &&
+        boxMin[2] <= middle[2] && middle[2] <= boxMax[2])
+        quadsWithin += 0.5 * spread;
 
     // The voxels whose centres lie within the band's half width of the triangle's box, and
     // the leaves that hold them.
@@ -446,7 +453,8 @@ void BlockExtent::addTriangle(const openvdb::Vec3d& a, const openvdb::Vec3d& b, 
 
 }  // namespace
 
-RaziVadov::SurfaceExtent RaziVadov::measureSurface(const mudbox::Geometry& geometry, double voxelSize) {
+RaziVadov::SurfaceExtent RaziVadov::measureSurface(const mudbox::Geometry& geometry, double voxelSize,
+                                                   const mudbox::Geometry* other) {
     SurfaceExtent extent;
     const mudbox::Mesh* mesh = geometry.ActiveLevel();
     if (!mesh || mesh->FaceCount() == 0) return extent;
@@ -455,6 +463,16 @@ RaziVadov::SurfaceExtent RaziVadov::measureSurface(const mudbox::Geometry& geome
     // Block by block, each block's sums and leaves kept apart and then taken in order, so
     // that the result is the same whatever the number of threads.
     std::vector<BlockExtent> blocks((mesh->FaceCount() + kBlockSize - 1) / kBlockSize);
+    // The other surface's box, widened by its band and a voxel.
+    if (other) {
+        const mudbox::AxisAlignedBoundingBox box = other->WorldBoundingBox();
+        if (!box.IsEmpty())
+            for (BlockExtent& block : blocks)
+                for (int k = 0; k < 3; ++k) {
+                    block.boxMin[k] = double(box.m_vStart[k]) * scale - kHalfWidth - 1.0;
+                    block.boxMax[k] = double(box.m_vEnd[k]) * scale + kHalfWidth + 1.0;
+                }
+    }
     forEachBlock(mesh->FaceCount(), [&](size_t begin, size_t end) {
         BlockExtent& block = blocks[begin / kBlockSize];
         forEachWorldTriangle(*mesh, world, begin, end,
@@ -471,13 +489,14 @@ RaziVadov::SurfaceExtent RaziVadov::measureSurface(const mudbox::Geometry& geome
     leaves.reserve(keys);
     for (BlockExtent& block : blocks) {
         extent.quads += block.quads;
+        extent.quadsWithin += block.quadsWithin;
         extent.leaves += block.leavesByArea;
         extent.lowerNodes += block.lowerByArea;
         extent.upperNodes += block.upperByArea;
         leaves.insert(leaves.end(), block.leaves.begin(), block.leaves.end());
         std::vector<LeafKey>().swap(block.leaves);
     }
-    std::sort(leaves.begin(), leaves.end());
+    tbb::parallel_sort(leaves.begin(), leaves.end());
     leaves.erase(std::unique(leaves.begin(), leaves.end()), leaves.end());
     extent.leaves += double(leaves.size());
     extent.lowerNodes += double(distinctNodes(leaves, kLowerLog2 - kLeafLog2));
@@ -532,36 +551,44 @@ bool RaziVadov::checkVolumeWork(const std::vector<VolumeSource>& sources, double
 
 // The memory model of the volume work, fitted to the peak growth of the resident size that
 // bench/bench_razivadov_memory.cpp measures (a child process per action, from just before
-// the click to the high-water mark, Release build): DoviDuvi, the three Booleans, and
-// ZuvaRoz's cut and split of smooth shapes, shapes of a few large faces, a finely divided
-// sphere and swarms of thousands of separate parts smaller than a block of voxels. Parts:
-// - One that does not grow with the surfaces: every worker thread that turns a mesh into
-//   a volume keeps scratch trees of its own, more with every source it converts, and keeps
-//   what it frees for itself; and the points of the source being converted.
+// the click to the high-water mark, Release build, on 1, 4 and 8 worker threads): DoviDuvi,
+// the three Booleans with operands overlapping, almost coincident and one a tenth of the
+// other, and ZuvaRoz's cut and split by a wide cutter and a thin one, of smooth
+// shapes, shapes of a few large faces, a finely divided sphere, a shape far from the
+// origin and swarms of thousands of separate parts smaller than a block of voxels. Parts:
+// - One that does not grow with the surfaces: every worker thread keeps scratch memory
+//   of its own and keeps what it frees for itself; and the points of the source being
+//   converted.
 // - One for the blocks of the grids' trees that the narrow bands reach (measureSurface):
 //   each leaf holds its voxels' distances whole, beside the volume library's structures of
 //   the same shape (the closest-polygon index while a mesh becomes a volume, the mesher's
-//   masks and tables), however little surface passes through it; each internal node holds
-//   its tables of child pointers, in every worker thread's scratch tree for the largest.
-//   How many grids of a source an action holds at its peak is the source's grid weight.
+//   masks and tables), however little surface passes through it, and more so where the
+//   worker threads' scratch trees overlap; each internal node
+//   holds its tables of child pointers, the largest in every worker thread's scratch
+//   trees. A conversion holds several such trees at once: the largest of the sources
+//   converted while the other grids are held counts as one whole conversion, and each
+//   source's grid weight adds the grids and copies held beside it.
 // - One in proportion to the new surfaces, counted in the sources' surface quads: the
 //   mesher's points and quads and the new host mesh with its adjacency and normals. How
-//   much of each source becomes new surface is the source's mesh weight. With more
-//   threads, more of what is freed stays with the thread that freed it.
+//   much of each source becomes new surface is the source's mesh weight, apart for the
+//   quads where it meets the other surface. With more threads, more of what is freed stays
+//   with the thread that freed it.
 namespace {
 
 constexpr double kMegabyte = 1048576.0;
-constexpr double kFixedBytes = 13.8 * kMegabyte;
-constexpr double kBytesPerThread = 5.5 * kMegabyte;
-constexpr double kBytesPerThreadAndSource = 0.9 * kMegabyte;
-// A leaf and a lower internal node of grid weight 1, and an upper internal node in each
-// worker thread's scratch trees.
-constexpr double kBytesPerLeaf = 6150.0;
-constexpr double kBytesPerLowerNode = 68000.0;
-constexpr double kBytesPerUpperNodeAndThread = 275000.0;
+constexpr double kFixedBytes = 16.29 * kMegabyte;
+constexpr double kBytesPerThread = 5.23 * kMegabyte;
+// A leaf in one conversion, and what each further worker thread adds to it (where their
+// scratch trees overlap); a lower internal node in one conversion (its table of child
+// pointers alone is 32 KiB in each tree); an upper internal node in each worker thread's
+// scratch trees.
+constexpr double kBytesPerLeaf = 8252.0;
+constexpr double kBytesPerLeafAndThread = 28.4;
+constexpr double kBytesPerLowerNode = 102700.0;
+constexpr double kBytesPerUpperNodeAndThread = 248100.0;
 // A surface quad of mesh weight 1 on one thread, and what each further thread adds to it.
-constexpr double kBytesPerQuad = 218.0;
-constexpr double kBytesPerQuadAndThread = 2.9;
+constexpr double kBytesPerQuad = 125.2;
+constexpr double kBytesPerQuadAndThread = 20.7;
 
 // The threads the volume library's loops run on.
 int workerThreads() {
@@ -573,34 +600,44 @@ int workerThreads() {
 
 double RaziVadov::estimateWork(const std::vector<VolumeSource>& sources, double voxelSize) {
     const double threads = workerThreads();
-    double bytes = kFixedBytes + threads * (kBytesPerThread + kBytesPerThreadAndSource * double(sources.size()));
+    double bytes = kFixedBytes + threads * kBytesPerThread;
     // The points of the source being converted, one at a time.
     unsigned int points = 0;
     for (const VolumeSource& source : sources)
         if (const mudbox::Mesh* mesh = source.geometry->ActiveLevel()) points = std::max(points, mesh->VertexCount());
     bytes += double(points) * sizeof(openvdb::Vec3s);
+    const double bytesPerQuad = kBytesPerQuad + kBytesPerQuadAndThread * (threads - 1.0);
+    double leadingConversion = 0.0;
     for (const VolumeSource& source : sources) {
-        const SurfaceExtent extent = measureSurface(*source.geometry, voxelSize);
-        bytes += source.gridWeight * (kBytesPerLeaf * extent.leaves + kBytesPerLowerNode * extent.lowerNodes) +
-                 kBytesPerUpperNodeAndThread * threads * extent.upperNodes;
-        bytes += source.meshWeight * extent.quads * (kBytesPerQuad + kBytesPerQuadAndThread * (threads - 1.0));
+        const SurfaceExtent extent = measureSurface(*source.geometry, voxelSize, source.other);
+        const double conversion = (kBytesPerLeaf + kBytesPerLeafAndThread * (threads - 1.0)) * extent.leaves +
+                                  kBytesPerLowerNode * extent.lowerNodes;
+        if (source.leading) leadingConversion = std::max(leadingConversion, conversion);
+        bytes += source.gridWeight * conversion + kBytesPerUpperNodeAndThread * threads * extent.upperNodes;
+        bytes += bytesPerQuad * (source.meshWeight * (extent.quads - extent.quadsWithin) +
+                                 source.meshWeightWithin * extent.quadsWithin);
     }
-    return bytes;
+    return bytes + leadingConversion;
 }
 
-// The grid, and the new mesh of the whole surface.
+// The one conversion, and the new mesh of the whole surface.
 std::vector<RaziVadov::VolumeSource> RaziVadov::doviDuviWork(const mudbox::Geometry& source) {
-    return {{&source, 1.0, 1.0}};
+    return {{&source, true, 0.0, 1.0}};
 }
 
-// Both grids, never at the peak of both conversions at once, A's taking the result, and
-// the new mesh: of both surfaces for a union, of less of them for a difference, of least
-// for an intersection.
+// A's grid held while B's is made, or the other way round, A's grid taking the result,
+// and the new mesh: of most of both surfaces for a union, of about half of them for a
+// difference (A's outside B and B's inside A), of the parts where they meet for an
+// intersection.
 std::vector<RaziVadov::VolumeSource> RaziVadov::booleanWork(const mudbox::Geometry& a, const mudbox::Geometry& b,
                                                            BoolType type) {
-    const double gridWeight = 0.84;
-    const double meshWeight = type == BoolUnion ? 0.72 : type == BoolDifference ? 0.64 : 0.5;
-    return {{&a, gridWeight, meshWeight}, {&b, gridWeight, meshWeight}};
+    struct Weights {
+        double grid, mesh, meshWithin;
+    };
+    const Weights w = type == BoolUnion        ? Weights{0.355, 0.615, 0.671}
+                      : type == BoolDifference ? Weights{0.0, 0.519, 0.472}
+                                               : Weights{0.0, 0.025, 0.404};
+    return {{&a, true, w.grid, w.mesh, w.meshWithin, &b}, {&b, true, w.grid, w.mesh, w.meshWithin, &a}};
 }
 
 // ---------------------------------------------------------------------------------------

@@ -99,12 +99,19 @@ public:
     static bool checkVolumeSources(std::initializer_list<const mudbox::Geometry*> sources);
 
     // One surface that an action turns into a grid, and how much of it the action holds at
-    // its peak: of the blocks its grid fills (its grid and the copies the action takes of
-    // it, as a multiple of one grid) and of its surface's quads (its share of the new mesh).
+    // its peak. The action turns its sources into grids one at a time: the largest of those
+    // that may be converted while the others' grids are held (`leading`) counts as one whole
+    // conversion. On top of that each source counts by its weights: of its grid (the grids
+    // and copies held beside the conversion, as a multiple of one grid) and of its surface's
+    // quads (its share of the new mesh), those within the box of the `other` surface of the
+    // action (where the two meet, and the result's surface is made anew) apart from the rest.
     struct VolumeSource {
         const mudbox::Geometry* geometry;
+        bool leading;
         double gridWeight;
         double meshWeight;
+        double meshWeightWithin = 0.0;
+        const mudbox::Geometry* other = nullptr;
     };
     // The checks made of the volume work itself, before any call into the volume library:
     // single floats hold every source at the voxel size (fitsFloatPrecision); then the
@@ -130,8 +137,12 @@ public:
         double leaves = 0.0;
         double lowerNodes = 0.0;
         double upperNodes = 0.0;
+        // Of the quads, those of the faces whose middle lies within the box of the other
+        // surface given (widened by the band): where two sources meet.
+        double quadsWithin = 0.0;
     };
-    static SurfaceExtent measureSurface(const mudbox::Geometry& geometry, double voxelSize);
+    static SurfaceExtent measureSurface(const mudbox::Geometry& geometry, double voxelSize,
+                                        const mudbox::Geometry* other = nullptr);
     // Whether single floats hold the geometry's volume work at the voxel size: at every
     // world coordinate of its vertices, widened by the narrow band, neighbouring floats lie
     // at most an eighth of a voxel apart, in world units (the host's positions, the surface

@@ -193,16 +193,17 @@ mudbox::Mesh* RaziVadov::mirrorMesh(const mudbox::Mesh& mesh, const mudbox::Came
 std::vector<RaziVadov::VolumeSource> RaziVadov::zuvaRozWork(const mudbox::Geometry& object,
                                                            const mudbox::Geometry& cutter,
                                                            const std::vector<mudbox::Geometry*>& images, bool split) {
-    // The object counts as in a DoviDuvi, its grid and the new mesh, and more in a split,
-    // for the copy of its grid and the second mesh. The cutter and its images, joined into
-    // one grid, reach far past the object: their grids count, but only their part inside
-    // the object becomes surface of the result.
-    const double objectGrid = split ? 1.27 : 1.0;
-    const double objectMesh = split ? 1.45 : 1.0;
-    const double cutterGrid = 0.66;
-    const double cutterMesh = 0.2;
-    std::vector<VolumeSource> sources = {{&object, objectGrid, objectMesh}, {&cutter, cutterGrid, cutterMesh}};
-    for (const mudbox::Geometry* image : images) sources.push_back({image, cutterGrid, cutterMesh});
+    // The object is converted whole, as in a DoviDuvi, while the cutter's grid (joined
+    // with its images) is held, and becomes new mesh where it lies outside the cutter's
+    // box (in a split, of both parts). The cutter and its images reach far past the
+    // object: their grids count, their surface little (what they make of the result's
+    // surface is counted with the object's).
+    const double objectMesh = split ? 0.713 : 0.513;
+    const double cutterGrid = split ? 0.594 : 0.583;
+    const double cutterMesh = split ? 0.014 : 0.035;
+    std::vector<VolumeSource> sources = {{&object, true, 0.0, objectMesh, 0.0, &cutter},
+                                         {&cutter, false, cutterGrid, cutterMesh, 0.0, &object}};
+    for (const mudbox::Geometry* image : images) sources.push_back({image, false, cutterGrid, cutterMesh, 0.0, &object});
     return sources;
 }
 

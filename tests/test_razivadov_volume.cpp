@@ -508,6 +508,25 @@ TEST_F(RaziVadovLimitsTest, SeparatePartsSmallerThanABlockCountTheBlocksTheirBan
     EXPECT_GT(RaziVadov::estimateWork(RaziVadov::doviDuviWork(*swarm), h), double(grid->memUsage()));
 }
 
+// Where two sources meet: the quads of A's faces whose middle lies within B's box (widened
+// by the band), for B far away, beside A touching one face, and almost coincident.
+TEST_F(RaziVadovLimitsTest, QuadsWithinTheOtherSurfaceAreThoseOfTheFacesInItsBox) {
+    Geometry* a = addCube(QStringLiteral("A"), 10.0f, Vector());
+    const double h = window->getVoxelSize(5);
+    const double quads = RaziVadov::measureSurface(*a, h).quads;
+    const struct {
+        Vector at;
+        double share;
+    } cases[] = {{Vector(100, 0, 0), 0.0}, {Vector(10, 0, 0), 1.0 / 6.0}, {Vector(0.1f, 0, 0), 1.0}};
+    for (const auto& c : cases) {
+        Geometry* b = addCube(QStringLiteral("B%1").arg(c.at.x), 10.0f, c.at);
+        const RaziVadov::SurfaceExtent extent = RaziVadov::measureSurface(*a, h, b);
+        SCOPED_TRACE("B at x = " + std::to_string(c.at.x));
+        EXPECT_DOUBLE_EQ(extent.quads, quads);
+        EXPECT_NEAR(extent.quadsWithin, c.share * quads, 1e-9 * quads);
+    }
+}
+
 // Past the budget every action refuses with its message before any volume work and
 // changes nothing; within it, the same actions run.
 TEST_F(RaziVadovLimitsTest, WorkBeyondTheMemoryBudgetIsRefusedAndChangesNothing) {
