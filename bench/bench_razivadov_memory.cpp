@@ -10,9 +10,10 @@
 // window on the calling thread alone (what the scene's making frees then lies in the main
 // heap, which malloc_trim gives back before the click; freed on worker threads it stays
 // in their heaps, where the action reuses it unseen: a scene of a 1.5 million quad sphere
-// hid over a third of its DoviDuvi's growth on 8 threads), resets the kernel's high-water mark of its resident size (/proc/self/clear_refs),
-// reads it (getrusage: ru_maxrss), clicks the action's button and reads it again: the
-// peak growth is the difference, the scene's own meshes being resident already. The
+// hid over a third of its DoviDuvi's growth on 8 threads), resets the kernel's high-water
+// mark of its resident size (/proc/self/clear_refs), reads it (getrusage: ru_maxrss),
+// clicks the action's button and reads it again: the peak growth is the difference, the
+// scene's own meshes being resident already. The
 // result stays in the scene, as it does for the user, and is part of the growth. A case
 // whose action makes no mesh (parts smaller than a voxel vanish) still did its volume
 // work and is measured; its line says "no mesh".

@@ -368,8 +368,6 @@ struct BlockExtent {
     std::vector<LeafKey> leaves;
     double quads = 0.0, quadsWithin = 0.0, leavesByArea = 0.0, lowerByArea = 0.0, upperByArea = 0.0;
     LeafKey latest[256];
-    // The box of quadsWithin, in the grid's index space; empty when there is none.
-    openvdb::Vec3d boxMin{1.0}, boxMax{-1.0};
 
     BlockExtent() { std::fill(std::begin(latest), std::end(latest), ~LeafKey(0)); }
     void add(LeafKey key) {
@@ -378,11 +376,12 @@ struct BlockExtent {
         slot = key;
         leaves.push_back(key);
     }
-    // One triangle, its corners in the grid's index space (voxel centres on whole numbers).
-    void addTriangle(const openvdb::Vec3d& a, const openvdb::Vec3d& b, const openvdb::Vec3d& c);
+    // One triangle, its corners in the grid's index space (voxel centres on whole numbers);
+    // returns the quads it adds.
+    double addTriangle(const openvdb::Vec3d& a, const openvdb::Vec3d& b, const openvdb::Vec3d& c);
 };
 
-void BlockExtent::addTriangle(const openvdb::Vec3d& a, const openvdb::Vec3d& b, const openvdb::Vec3d& c) {
+double BlockExtent::addTriangle(const openvdb::Vec3d& a, const openvdb::Vec3d& b, const openvdb::Vec3d& c) {
     const double band = kHalfWidth;
     const openvdb::Vec3d normal = (b - a).cross(c - a);
     const double length = normal.length();
@@ -390,11 +389,8 @@ void BlockExtent::addTriangle(const openvdb::Vec3d& a, const openvdb::Vec3d& b, 
     // A flat piece of area A and unit normal n crosses A |nx| of the grid's edges along x
     // (in voxel units), and so on for y and z; the mesher makes one quad for every edge
     // crossed.
-    quads += 0.5 * spread;
-    const openvdb::Vec3d middle = (a + b + c) / 3.0;
-    if (boxMin[0] <= middle[0] && middle[0] <= boxMax[0] && boxMin[1] <= middle[1] && middle[1] <= boxMax[1] &&
-        boxMin[2] <= middle[2] && middle[2] <= boxMax[2])
-        quadsWithin += 0.5 * spread;
+    const double triangleQuads = 0.5 * spread;
+    quads += triangleQuads;
 
     // The voxels whose centres lie within the band's half width of the triangle's box, and
     // the leaves that hold them.
@@ -428,7 +424,7 @@ void BlockExtent::addTriangle(const openvdb::Vec3d& a, const openvdb::Vec3d& b, 
                     }
                     add(leafKey(at[0], at[1], at[2]));
                 }
-        return;
+        return triangleQuads;
     }
     // A large face: the band is a slab 2 half widths thick over its area, and a node of edge
     // e (in voxels, its voxel centres e - 1 apart) is reached when its centre lies within
@@ -449,6 +445,7 @@ void BlockExtent::addTriangle(const openvdb::Vec3d& a, const openvdb::Vec3d& b, 
         add(leafKey(floorShift(std::int64_t(std::floor((*corner)[0])), kLeafLog2),
                     floorShift(std::int64_t(std::floor((*corner)[1])), kLeafLog2),
                     floorShift(std::int64_t(std::floor((*corner)[2])), kLeafLog2)));
+    return triangleQuads;
 }
 
 }  // namespace
@@ -463,25 +460,31 @@ RaziVadov::SurfaceExtent RaziVadov::measureSurface(const mudbox::Geometry& geome
     // Block by block, each block's sums and leaves kept apart and then taken in order, so
     // that the result is the same whatever the number of threads.
     std::vector<BlockExtent> blocks((mesh->FaceCount() + kBlockSize - 1) / kBlockSize);
-    // The other surface's box, widened by its band and a voxel.
+    // The other surface's box in the grid's index space, widened by its band and a voxel;
+    // empty (no point within it) when there is none.
+    openvdb::Vec3d boxMin(1.0), boxMax(-1.0);
     if (other) {
         const mudbox::AxisAlignedBoundingBox box = other->WorldBoundingBox();
         if (!box.IsEmpty())
-            for (BlockExtent& block : blocks)
-                for (int k = 0; k < 3; ++k) {
-                    block.boxMin[k] = double(box.m_vStart[k]) * scale - kHalfWidth - 1.0;
-                    block.boxMax[k] = double(box.m_vEnd[k]) * scale + kHalfWidth + 1.0;
-                }
+            for (int k = 0; k < 3; ++k) {
+                boxMin[k] = double(box.m_vStart[k]) * scale - kHalfWidth - 1.0;
+                boxMax[k] = double(box.m_vEnd[k]) * scale + kHalfWidth + 1.0;
+            }
     }
     forEachBlock(mesh->FaceCount(), [&](size_t begin, size_t end) {
         BlockExtent& block = blocks[begin / kBlockSize];
-        forEachWorldTriangle(*mesh, world, begin, end,
-                             [&](const mudbox::Vector& a, const mudbox::Vector& b, const mudbox::Vector& c) {
-                                 const auto index = [&](const mudbox::Vector& p) {
-                                     return openvdb::Vec3d(p.x * scale, p.y * scale, p.z * scale);
-                                 };
-                                 block.addTriangle(index(a), index(b), index(c));
-                             });
+        forEachWorldTriangle(
+            *mesh, world, begin, end, [&](const mudbox::Vector& a, const mudbox::Vector& b, const mudbox::Vector& c) {
+                const auto index = [&](const mudbox::Vector& p) {
+                    return openvdb::Vec3d(p.x * scale, p.y * scale, p.z * scale);
+                };
+                const openvdb::Vec3d ia = index(a), ib = index(b), ic = index(c);
+                const double quads = block.addTriangle(ia, ib, ic);
+                const openvdb::Vec3d middle = (ia + ib + ic) / 3.0;
+                if (boxMin[0] <= middle[0] && middle[0] <= boxMax[0] && boxMin[1] <= middle[1] &&
+                    middle[1] <= boxMax[1] && boxMin[2] <= middle[2] && middle[2] <= boxMax[2])
+                    block.quadsWithin += quads;
+            });
     });
     std::vector<LeafKey> leaves;
     size_t keys = 0;
@@ -563,11 +566,11 @@ bool RaziVadov::checkVolumeWork(const std::vector<VolumeSource>& sources, double
 //   each leaf holds its voxels' distances whole, beside the volume library's structures of
 //   the same shape (the closest-polygon index while a mesh becomes a volume, the mesher's
 //   masks and tables), however little surface passes through it, and more so where the
-//   worker threads' scratch trees overlap; each internal node
-//   holds its tables of child pointers, the largest in every worker thread's scratch
-//   trees. A conversion holds several such trees at once: the largest of the sources
-//   converted while the other grids are held counts as one whole conversion, and each
-//   source's grid weight adds the grids and copies held beside it.
+//   worker threads' scratch trees overlap; each internal node holds its tables of child
+//   pointers, the largest in every worker thread's scratch trees. A conversion holds
+//   several such trees at once: the largest of the sources converted while the other
+//   grids are held counts as one whole conversion, and each source's grid weight adds the
+//   grids and copies held beside it.
 // - One in proportion to the new surfaces, counted in the sources' surface quads: the
 //   mesher's points and quads and the new host mesh with its adjacency and normals. How
 //   much of each source becomes new surface is the source's mesh weight, apart for the
