@@ -185,7 +185,7 @@ void run(benchmark::State& state, int action) {
     const WorldMesh worldA(*setup.a), worldB(*second);
     mudbox::Scene& scene = *setup.kernel->Scene();
     // What the action's memory check estimates, timed on its own.
-    const std::vector<RaziVadov::VolumeSource> work =
+    const RaziVadov::VolumeWork work =
         action == DoviDuvi  ? RaziVadov::doviDuviWork(*setup.a)
         : action == ZuvaRoz ? RaziVadov::zuvaRozWork(*setup.a, *second, {}, false)
                             : RaziVadov::booleanWork(*setup.a, *setup.b, static_cast<BoolType>(action));

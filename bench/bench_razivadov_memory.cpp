@@ -244,7 +244,7 @@ int runCase(const Case& c, int argc, char** argv) {
     const double voxelSize = window.getVoxelSize(c.density);
 
     // What the action holds, as its memory check counts it.
-    std::vector<RaziVadov::VolumeSource> sources;
+    RaziVadov::VolumeWork work;
     mudbox::Geometry* cutter = nullptr;
     if (c.action == "Cut" || c.action == "Split") {
         mudbox::Camera* camera = scene.ActiveCamera();
@@ -265,19 +265,19 @@ int runCase(const Case& c, int argc, char** argv) {
         }
         scene.SetSelectedCurves({curve});
         cutter = placeInNewGeometry(window.curveToMesh(points, *a));
-        sources = RaziVadov::zuvaRozWork(*a, *cutter, {}, c.action == "Split");
+        work = RaziVadov::zuvaRozWork(*a, *cutter, {}, c.action == "Split");
     } else if (c.action == "DoviDuvi") {
-        sources = RaziVadov::doviDuviWork(*a);
+        work = RaziVadov::doviDuviWork(*a);
     } else {
         window.refObjectA = a;
         window.refObjectB = b;
-        sources = RaziVadov::booleanWork(*a, *b, booleanType(c.action));
+        work = RaziVadov::booleanWork(*a, *b, booleanType(c.action));
     }
     scene.SetActiveGeometry(a);
     building.reset();
-    const double estimate = RaziVadov::estimateWork(sources, voxelSize);
+    const double estimate = RaziVadov::estimateWork(work, voxelSize);
     double surfaceQuads = 0.0, bandLeaves = 0.0;
-    for (const RaziVadov::VolumeSource& source : sources) {
+    for (const RaziVadov::VolumeSource& source : work.sources) {
         const RaziVadov::SurfaceExtent extent = RaziVadov::measureSurface(*source.geometry, voxelSize);
         surfaceQuads += extent.quads;
         bandLeaves += extent.leaves;

@@ -322,8 +322,8 @@ namespace {
 
 // The tree of a level-set grid: leaves of 2^3 voxels a side under internal nodes of 2^7 and
 // of 2^12 voxels a side, each allocated whole as soon as any of its voxels is in the band.
+// (What the lower internal nodes take goes with the leaves under them.)
 constexpr int kLeafLog2 = 3;
-constexpr int kLowerLog2 = 7;
 constexpr int kUpperLog2 = 12;
 // A face whose band's box holds at most this many leaves has them counted one by one; a
 // larger face (many voxels across) by its area, so that no face costs more than this.
@@ -366,7 +366,7 @@ size_t distinctNodes(const std::vector<LeafKey>& leaves, int shift) {
 // it was pushed out of a small cache of the latest), and the sums of the rest.
 struct BlockExtent {
     std::vector<LeafKey> leaves;
-    double quads = 0.0, quadsWithin = 0.0, leavesByArea = 0.0, lowerByArea = 0.0, upperByArea = 0.0;
+    double quads = 0.0, quadsWithin = 0.0, leavesByArea = 0.0, upperByArea = 0.0;
     LeafKey latest[256];
 
     BlockExtent() { std::fill(std::begin(latest), std::end(latest), ~LeafKey(0)); }
@@ -438,7 +438,6 @@ double BlockExtent::addTriangle(const openvdb::Vec3d& a, const openvdb::Vec3d& b
         return area * 2.0 * (0.5 * (edge - 1.0) * unitSpread + band + 1.0) / (edge * edge * edge);
     };
     leavesByArea += nodesOver(kLeafLog2);
-    lowerByArea += nodesOver(kLowerLog2);
     upperByArea += nodesOver(kUpperLog2);
     // Its corners' leaves tie it to the nodes the neighbouring faces reach.
     for (const openvdb::Vec3d* corner : {&a, &b, &c})
@@ -494,7 +493,6 @@ RaziVadov::SurfaceExtent RaziVadov::measureSurface(const mudbox::Geometry& geome
         extent.quads += block.quads;
         extent.quadsWithin += block.quadsWithin;
         extent.leaves += block.leavesByArea;
-        extent.lowerNodes += block.lowerByArea;
         extent.upperNodes += block.upperByArea;
         leaves.insert(leaves.end(), block.leaves.begin(), block.leaves.end());
         std::vector<LeafKey>().swap(block.leaves);
@@ -502,9 +500,25 @@ RaziVadov::SurfaceExtent RaziVadov::measureSurface(const mudbox::Geometry& geome
     tbb::parallel_sort(leaves.begin(), leaves.end());
     leaves.erase(std::unique(leaves.begin(), leaves.end()), leaves.end());
     extent.leaves += double(leaves.size());
-    extent.lowerNodes += double(distinctNodes(leaves, kLowerLog2 - kLeafLog2));
     extent.upperNodes += double(distinctNodes(leaves, kUpperLog2 - kLeafLog2));
+    extent.leafKeys = std::move(leaves);
     return extent;
+}
+
+double RaziVadov::sharedLeaves(const SurfaceExtent& extent, const SurfaceExtent& other) {
+    const std::vector<LeafKey>& mine = extent.leafKeys;
+    const std::vector<LeafKey>& theirs = other.leafKeys;
+    if (mine.empty()) return 0.0;
+    size_t shared = 0;
+    for (auto i = mine.begin(), j = theirs.begin(); i != mine.end() && j != theirs.end();) {
+        if (*i < *j)
+            ++i;
+        else if (*j < *i)
+            ++j;
+        else
+            ++shared, ++i, ++j;
+    }
+    return double(shared) / double(mine.size());
 }
 
 bool RaziVadov::fitsFloatPrecision(const mudbox::Geometry& geometry, double voxelSize) {
@@ -539,13 +553,13 @@ double RaziVadov::availableMemory() {
 
 void RaziVadov::setMemoryBudget(double bytes) { sMemoryBudget = bytes; }
 
-bool RaziVadov::checkVolumeWork(const std::vector<VolumeSource>& sources, double voxelSize) {
-    for (const VolumeSource& source : sources)
+bool RaziVadov::checkVolumeWork(const VolumeWork& work, double voxelSize) {
+    for (const VolumeSource& source : work.sources)
         if (!fitsFloatPrecision(*source.geometry, voxelSize)) {
             showError(QStringLiteral("Geometry lies too far from the origin to process at this density."));
             return false;
         }
-    if (estimateWork(sources, voxelSize) > availableMemory()) {
+    if (estimateWork(work, voxelSize) > availableMemory()) {
         showError(QStringLiteral("Not enough memory to process at this density."));
         return false;
     }
@@ -559,39 +573,33 @@ bool RaziVadov::checkVolumeWork(const std::vector<VolumeSource>& sources, double
 // other, and ZuvaRoz's cut and split by a wide cutter and a thin one, of smooth
 // shapes, shapes of a few large faces, a finely divided sphere, a shape far from the
 // origin and swarms of thousands of separate parts smaller than a block of voxels. Parts:
-// - One that does not grow with the surfaces: every worker thread keeps scratch memory
-//   of its own and keeps what it frees for itself; and the points of the source being
-//   converted.
+// - One that does not grow with the surfaces: the action's own scratch memory, and every
+//   worker thread's, which keeps what it frees for itself; and the points of the source
+//   being converted.
 // - One for the blocks of the grids' trees that the narrow bands reach (measureSurface):
 //   each leaf holds its voxels' distances whole, beside the volume library's structures of
 //   the same shape (the closest-polygon index while a mesh becomes a volume, the mesher's
-//   masks and tables), however little surface passes through it, and more so where the
-//   worker threads' scratch trees overlap; each internal node holds its tables of child
-//   pointers, the largest in every worker thread's scratch trees. A conversion holds
-//   several such trees at once: the largest of the sources converted while the other
-//   grids are held counts as one whole conversion, and each source's grid weight adds the
-//   grids and copies held beside it.
+//   masks and tables, the internal nodes above the leaves), however little surface passes
+//   through it; each upper internal node holds its table of child pointers in every worker
+//   thread's scratch trees. A conversion holds several such trees at once: the largest of
+//   the sources converted while the other grids are held counts as one whole conversion,
+//   and each source's grid weights add the grids and copies held beside it, apart for the
+//   leaves that the other source's band reaches too (where a Boolean merges the two).
 // - One in proportion to the new surfaces, counted in the sources' surface quads: the
 //   mesher's points and quads and the new host mesh with its adjacency and normals. How
-//   much of each source becomes new surface is the source's mesh weight, apart for the
-//   quads where it meets the other surface. With more threads, more of what is freed stays
-//   with the thread that freed it.
+//   much of each source becomes new surface is the source's mesh weight: apart for the
+//   quads within the other surface's box, and of those for the ones in leaves that both
+//   bands reach, where the two surfaces run together and the result keeps about one of
+//   them. With more threads, more of what is freed stays with the thread that freed it.
 namespace {
 
 constexpr double kMegabyte = 1048576.0;
-constexpr double kFixedBytes = 16.29 * kMegabyte;
-constexpr double kBytesPerThread = 5.23 * kMegabyte;
-// A leaf in one conversion, and what each further worker thread adds to it (where their
-// scratch trees overlap); a lower internal node in one conversion (its table of child
-// pointers alone is 32 KiB in each tree); an upper internal node in each worker thread's
-// scratch trees.
-constexpr double kBytesPerLeaf = 8252.0;
-constexpr double kBytesPerLeafAndThread = 28.4;
-constexpr double kBytesPerLowerNode = 102700.0;
-constexpr double kBytesPerUpperNodeAndThread = 248100.0;
+// A leaf in one conversion; an upper internal node in each worker thread's scratch trees.
+constexpr double kBytesPerLeaf = 6644.0;
+constexpr double kBytesPerUpperNodeAndThread = 164200.0;
 // A surface quad of mesh weight 1 on one thread, and what each further thread adds to it.
-constexpr double kBytesPerQuad = 125.2;
-constexpr double kBytesPerQuadAndThread = 20.7;
+constexpr double kBytesPerQuad = 175.4;
+constexpr double kBytesPerQuadAndThread = 28.6;
 
 // The threads the volume library's loops run on.
 int workerThreads() {
@@ -601,46 +609,64 @@ int workerThreads() {
 
 }  // namespace
 
-double RaziVadov::estimateWork(const std::vector<VolumeSource>& sources, double voxelSize) {
+double RaziVadov::estimateWork(const VolumeWork& work, double voxelSize) {
     const double threads = workerThreads();
-    double bytes = kFixedBytes + threads * kBytesPerThread;
+    double bytes = (work.fixedMegabytes + threads * work.megabytesPerThread) * kMegabyte;
     // The points of the source being converted, one at a time.
     unsigned int points = 0;
-    for (const VolumeSource& source : sources)
+    for (const VolumeSource& source : work.sources)
         if (const mudbox::Mesh* mesh = source.geometry->ActiveLevel()) points = std::max(points, mesh->VertexCount());
     bytes += double(points) * sizeof(openvdb::Vec3s);
+
+    std::vector<SurfaceExtent> extents;
+    extents.reserve(work.sources.size());
+    for (const VolumeSource& source : work.sources)
+        extents.push_back(measureSurface(*source.geometry, voxelSize, source.other));
+    const auto extentOf = [&](const mudbox::Geometry* geometry) -> const SurfaceExtent* {
+        for (size_t i = 0; i < work.sources.size(); ++i)
+            if (work.sources[i].geometry == geometry) return &extents[i];
+        return nullptr;
+    };
+
     const double bytesPerQuad = kBytesPerQuad + kBytesPerQuadAndThread * (threads - 1.0);
     double leadingConversion = 0.0;
-    for (const VolumeSource& source : sources) {
-        const SurfaceExtent extent = measureSurface(*source.geometry, voxelSize, source.other);
-        const double conversion = (kBytesPerLeaf + kBytesPerLeafAndThread * (threads - 1.0)) * extent.leaves +
-                                  kBytesPerLowerNode * extent.lowerNodes;
+    for (size_t i = 0; i < work.sources.size(); ++i) {
+        const VolumeSource& source = work.sources[i];
+        const SurfaceExtent& extent = extents[i];
+        const SurfaceExtent* other = extentOf(source.other);
+        const double shared = other ? sharedLeaves(extent, *other) : 0.0;
+        const double conversion = kBytesPerLeaf * extent.leaves;
         if (source.leading) leadingConversion = std::max(leadingConversion, conversion);
-        bytes += source.gridWeight * conversion + kBytesPerUpperNodeAndThread * threads * extent.upperNodes;
+        bytes += (source.gridWeight * (1.0 - shared) + source.gridWeightShared * shared) * conversion +
+                 kBytesPerUpperNodeAndThread * threads * extent.upperNodes;
+        const double quadsShared = std::min(shared * extent.quads, extent.quadsWithin);
         bytes += bytesPerQuad * (source.meshWeight * (extent.quads - extent.quadsWithin) +
-                                 source.meshWeightWithin * extent.quadsWithin);
+                                 source.meshWeightWithin * (extent.quadsWithin - quadsShared) +
+                                 source.meshWeightShared * quadsShared);
     }
     return bytes + leadingConversion;
 }
 
 // The one conversion, and the new mesh of the whole surface.
-std::vector<RaziVadov::VolumeSource> RaziVadov::doviDuviWork(const mudbox::Geometry& source) {
-    return {{&source, true, 0.0, 1.0}};
+RaziVadov::VolumeWork RaziVadov::doviDuviWork(const mudbox::Geometry& source) {
+    return {12.37, 6.48, {{&source, true, 0.0, 1.0}}};
 }
 
 // A's grid held while B's is made, or the other way round, A's grid taking the result,
-// and the new mesh: of most of both surfaces for a union, of about half of them for a
-// difference (A's outside B and B's inside A), of the parts where they meet for an
-// intersection.
-std::vector<RaziVadov::VolumeSource> RaziVadov::booleanWork(const mudbox::Geometry& a, const mudbox::Geometry& b,
-                                                           BoolType type) {
+// and the new mesh: of most of both surfaces for a union (about one where they run
+// together, little of what lies inside the other), of about half of them for a difference
+// (A's outside B and B's inside A), of the parts where they meet for an intersection.
+RaziVadov::VolumeWork RaziVadov::booleanWork(const mudbox::Geometry& a, const mudbox::Geometry& b, BoolType type) {
     struct Weights {
-        double grid, mesh, meshWithin;
+        double fixedMegabytes, megabytesPerThread, grid, gridShared, mesh, meshWithin, meshShared;
     };
-    const Weights w = type == BoolUnion        ? Weights{0.355, 0.615, 0.671}
-                      : type == BoolDifference ? Weights{0.0, 0.519, 0.472}
-                                               : Weights{0.0, 0.025, 0.404};
-    return {{&a, true, w.grid, w.mesh, w.meshWithin, &b}, {&b, true, w.grid, w.mesh, w.meshWithin, &a}};
+    const Weights w = type == BoolUnion        ? Weights{12.80, 6.54, 0.314, 0.630, 0.941, 0.0, 0.605}
+                      : type == BoolDifference ? Weights{15.80, 6.06, 0.646, 0.129, 0.233, 0.048, 0.411}
+                                               : Weights{11.04, 6.40, 0.189, 0.047, 0.046, 0.202, 0.415};
+    return {w.fixedMegabytes,
+            w.megabytesPerThread,
+            {{&a, true, w.grid, w.mesh, w.meshWithin, &b, w.gridShared, w.meshShared},
+             {&b, true, w.grid, w.mesh, w.meshWithin, &a, w.gridShared, w.meshShared}}};
 }
 
 // ---------------------------------------------------------------------------------------

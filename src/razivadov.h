@@ -20,6 +20,7 @@
 #include <QList>
 #include <QString>
 
+#include <cstdint>
 #include <initializer_list>
 #include <new>
 #include <vector>
@@ -103,8 +104,11 @@ public:
     // that may be converted while the others' grids are held (`leading`) counts as one whole
     // conversion. On top of that each source counts by its weights: of its grid (the grids
     // and copies held beside the conversion, as a multiple of one grid) and of its surface's
-    // quads (its share of the new mesh), those within the box of the `other` surface of the
-    // action (where the two meet, and the result's surface is made anew) apart from the rest.
+    // quads (its share of the new mesh). Where the action has an `other` surface, the grid
+    // weight of the leaves that both bands reach (`gridWeightShared`) is apart from the rest,
+    // and so are the mesh weights of the quads within the other surface's box: those in the
+    // leaves both reach (`meshWeightShared`: where the surfaces run together) and the rest
+    // (`meshWeightWithin`: where they meet or one lies inside the other).
     struct VolumeSource {
         const mudbox::Geometry* geometry;
         bool leading;
@@ -112,20 +116,29 @@ public:
         double meshWeight;
         double meshWeightWithin = 0.0;
         const mudbox::Geometry* other = nullptr;
+        double gridWeightShared = 0.0;
+        double meshWeightShared = 0.0;
+    };
+    // An action's volume work: what it holds whatever its sources (its own scratch memory,
+    // and more on every worker thread; megabytes of 2^20 bytes), and its sources.
+    struct VolumeWork {
+        double fixedMegabytes;
+        double megabytesPerThread;
+        std::vector<VolumeSource> sources;
     };
     // The checks made of the volume work itself, before any call into the volume library:
     // single floats hold every source at the voxel size (fitsFloatPrecision); then the
     // work's estimate fits in the memory the process can have. Shows the message of the
     // first that fails and returns false.
-    static bool checkVolumeWork(const std::vector<VolumeSource>& sources, double voxelSize);
-    // The bytes by which the volume work of an action on these sources raises the resident
-    // size of the process at its peak, the new meshes included.
-    static double estimateWork(const std::vector<VolumeSource>& sources, double voxelSize);
-    // The sources of each action's volume work, with their weights.
-    static std::vector<VolumeSource> doviDuviWork(const mudbox::Geometry& source);
-    static std::vector<VolumeSource> booleanWork(const mudbox::Geometry& a, const mudbox::Geometry& b, BoolType type);
-    static std::vector<VolumeSource> zuvaRozWork(const mudbox::Geometry& object, const mudbox::Geometry& cutter,
-                                                 const std::vector<mudbox::Geometry*>& images, bool split);
+    static bool checkVolumeWork(const VolumeWork& work, double voxelSize);
+    // The bytes by which the volume work of an action raises the resident size of the
+    // process at its peak, the new meshes included.
+    static double estimateWork(const VolumeWork& work, double voxelSize);
+    // Each action's volume work.
+    static VolumeWork doviDuviWork(const mudbox::Geometry& source);
+    static VolumeWork booleanWork(const mudbox::Geometry& a, const mudbox::Geometry& b, BoolType type);
+    static VolumeWork zuvaRozWork(const mudbox::Geometry& object, const mudbox::Geometry& cutter,
+                                  const std::vector<mudbox::Geometry*>& images, bool split);
     // What the volume work on one surface reaches at a voxel size.
     struct SurfaceExtent {
         // The voxel faces the surface crosses, about the number of quads a remesh makes of
@@ -133,16 +146,20 @@ public:
         double quads = 0.0;
         // The blocks of the grid's tree that the narrow band around the surface reaches,
         // each allocated whole however little of it the band fills: leaves of 8³ voxels,
-        // internal nodes of 128³ and of 4096³ voxels.
+        // internal nodes of 4096³ voxels.
         double leaves = 0.0;
-        double lowerNodes = 0.0;
         double upperNodes = 0.0;
         // Of the quads, those of the faces whose middle lies within the box of the other
         // surface given (widened by the band): where two sources meet.
         double quadsWithin = 0.0;
+        // The leaves counted one by one (those of faces a few leaves across, and the corners
+        // of larger ones), each once, in order.
+        std::vector<std::uint64_t> leafKeys;
     };
     static SurfaceExtent measureSurface(const mudbox::Geometry& geometry, double voxelSize,
                                         const mudbox::Geometry* other = nullptr);
+    // The share of the extent's leaves counted one by one that the other's band reaches too.
+    static double sharedLeaves(const SurfaceExtent& extent, const SurfaceExtent& other);
     // Whether single floats hold the geometry's volume work at the voxel size: at every
     // world coordinate of its vertices, widened by the narrow band, neighbouring floats lie
     // at most an eighth of a voxel apart, in world units (the host's positions, the surface

@@ -190,21 +190,23 @@ mudbox::Mesh* RaziVadov::mirrorMesh(const mudbox::Mesh& mesh, const mudbox::Came
 // ---------------------------------------------------------------------------------------
 // The action
 
-std::vector<RaziVadov::VolumeSource> RaziVadov::zuvaRozWork(const mudbox::Geometry& object,
-                                                           const mudbox::Geometry& cutter,
-                                                           const std::vector<mudbox::Geometry*>& images, bool split) {
+RaziVadov::VolumeWork RaziVadov::zuvaRozWork(const mudbox::Geometry& object, const mudbox::Geometry& cutter,
+                                             const std::vector<mudbox::Geometry*>& images, bool split) {
     // The object is converted whole, as in a DoviDuvi, while the cutter's grid (joined
     // with its images) is held, and becomes new mesh where it lies outside the cutter's
     // box (in a split, of both parts). The cutter and its images reach far past the
     // object: their grids count, their surface little (what they make of the result's
     // surface is counted with the object's).
-    const double objectMesh = split ? 0.713 : 0.513;
-    const double cutterGrid = split ? 0.594 : 0.583;
-    const double cutterMesh = split ? 0.014 : 0.035;
-    std::vector<VolumeSource> sources = {{&object, true, 0.0, objectMesh, 0.0, &cutter},
-                                         {&cutter, false, cutterGrid, cutterMesh, 0.0, &object}};
-    for (const mudbox::Geometry* image : images) sources.push_back({image, false, cutterGrid, cutterMesh, 0.0, &object});
-    return sources;
+    const double objectMesh = split ? 0.703 : 0.784;
+    const double cutterGrid = split ? 0.747 : 0.741;
+    const double cutterMesh = split ? 0.034 : 0.046;
+    VolumeWork work{split ? 20.74 : 16.80,
+                    split ? 5.14 : 5.18,
+                    {{&object, true, 0.0, objectMesh, 0.0, &cutter},
+                     {&cutter, false, cutterGrid, cutterMesh, 0.0, &object}}};
+    for (const mudbox::Geometry* image : images)
+        work.sources.push_back({image, false, cutterGrid, cutterMesh, 0.0, &object});
+    return work;
 }
 
 void RaziVadov::doZuvaRoz() {

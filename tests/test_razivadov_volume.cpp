@@ -464,11 +464,10 @@ TEST_F(RaziVadovLimitsTest, BlockEstimateOfLargeShapesIsCloseToTheRealGrid) {
         const openvdb::FloatGrid::Ptr grid = window->geoToGrid(*geometry, *RaziVadov::createGridTransform(h));
         const std::vector<openvdb::Index32> nodes = grid->tree().nodeCount();  // leaves first
         SCOPED_TRACE(geometry->Name(nullptr).toStdString() + ": estimated leaves " + std::to_string(extent.leaves) +
-                     ", real " + std::to_string(nodes[0]) + "; lower nodes " + std::to_string(extent.lowerNodes) +
-                     ", real " + std::to_string(nodes[1]));
+                     ", real " + std::to_string(nodes[0]) + "; upper nodes " + std::to_string(extent.upperNodes) +
+                     ", real " + std::to_string(nodes[2]));
         EXPECT_GE(extent.leaves, double(nodes[0]));
         EXPECT_LT(extent.leaves, 1.5 * double(nodes[0]));
-        EXPECT_GE(extent.lowerNodes, double(nodes[1]));
         EXPECT_GE(extent.upperNodes, double(nodes[2]));
     }
 }
@@ -503,7 +502,6 @@ TEST_F(RaziVadovLimitsTest, SeparatePartsSmallerThanABlockCountTheBlocksTheirBan
     ASSERT_GT(nodes[0], 125u);
     EXPECT_GE(extent.leaves, double(nodes[0]));
     EXPECT_LE(extent.leaves, 2.0 * double(nodes[0]));
-    EXPECT_GE(extent.lowerNodes, double(nodes[1]));
     EXPECT_LT(extent.quads, 125.0);  // less than a quad a part
     EXPECT_GT(RaziVadov::estimateWork(RaziVadov::doviDuviWork(*swarm), h), double(grid->memUsage()));
 }
@@ -524,6 +522,27 @@ TEST_F(RaziVadovLimitsTest, QuadsWithinTheOtherSurfaceAreThoseOfTheFacesInItsBox
         SCOPED_TRACE("B at x = " + std::to_string(c.at.x));
         EXPECT_DOUBLE_EQ(extent.quads, quads);
         EXPECT_NEAR(extent.quadsWithin, c.share * quads, 1e-9 * quads);
+    }
+}
+
+// Where two bands run together: the share of A's leaves that B's band reaches too, for B
+// the same ball in the same place, crossing A, and far away.
+TEST_F(RaziVadovLimitsTest, SharedLeavesAreThoseThatBothBandsReach) {
+    Geometry* a = addSphere(QStringLiteral("A"), 10.0f, true);
+    const double h = window->getVoxelSize(7);
+    const RaziVadov::SurfaceExtent extentA = RaziVadov::measureSurface(*a, h);
+    ASSERT_FALSE(extentA.leafKeys.empty());
+    const struct {
+        float x;
+        double least, most;
+    } cases[] = {{0.0f, 1.0, 1.0}, {10.0f, 0.01, 0.5}, {100.0f, 0.0, 0.0}};
+    for (const auto& c : cases) {
+        Geometry* b = addSphere(QStringLiteral("B%1").arg(c.x), 10.0f, true);
+        b->Transformation()->SetPosition(Vector(c.x, 0, 0));
+        const double shared = RaziVadov::sharedLeaves(extentA, RaziVadov::measureSurface(*b, h));
+        SCOPED_TRACE("B at x = " + std::to_string(c.x) + ": " + std::to_string(shared));
+        EXPECT_GE(shared, c.least);
+        EXPECT_LE(shared, c.most);
     }
 }
 
