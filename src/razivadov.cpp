@@ -19,6 +19,7 @@
 #include <sys/resource.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
@@ -449,6 +450,224 @@ double BlockExtent::addTriangle(const openvdb::Vec3d& a, const openvdb::Vec3d& b
 
 }  // namespace
 
+namespace {
+
+// Where separate parts of one mesh overlap, the volume keeps only their outer surface: the
+// faces of a part that lie inside another part leave no surface. This is the share of the
+// mesh's surface (counted as its quads are) on such faces. Parts are the pieces of the mesh
+// joined by shared corners; a point lies inside another part when rays from it along +x
+// and along -x each cross that part's faces an odd number of times. Measured at 2048 points
+// spread over the surface in proportion to its quads, in a fixed pattern (every run gives
+// the same share): within about 2 % of the surface.
+constexpr int kHiddenSamples = 2048;
+
+// Which side of the line through a and b, in the y-z plane, the point (py, pz) lies on (the
+// sign of the result); a point on the line counts as moved by an infinitesimal along y,
+// then along z, forward for `nudge` 1 and back for -1. The two faces beside a side see it
+// in opposite directions and so give opposite signs: a ray through a shared side crosses
+// exactly one of them.
+double sideOf(const mudbox::Vector& a, const mudbox::Vector& b, double py, double pz, double nudge) {
+    const bool reversed = b.y < a.y || (b.y == a.y && b.z < a.z);
+    const mudbox::Vector& from = reversed ? b : a;
+    const mudbox::Vector& to = reversed ? a : b;
+    const double dy = double(to.y) - double(from.y), dz = double(to.z) - double(from.z);
+    double side = dy * (pz - double(from.z)) - dz * (py - double(from.y));
+    if (side == 0.0) side = nudge * (dz != 0.0 ? -dz : dy);
+    return reversed ? -side : side;
+}
+
+double hiddenSurface(const mudbox::Mesh& mesh, const mudbox::Matrix& world) {
+    const unsigned int vertexCount = mesh.VertexCount();
+    const unsigned int perFace = cornersPerFace(mesh);
+    const unsigned int* corners = mesh.IndexArray();
+    const size_t faceCount = mesh.FaceCount();
+    const auto valid = [&](size_t f) {
+        for (unsigned int c = 0; c < perFace; ++c)
+            if (corners[f * perFace + c] >= vertexCount) return false;
+        return true;
+    };
+
+    // The parts, each named by the least of its vertices: the faces join their corners on
+    // the worker threads, every root linked to a lesser one, so that no links run in a
+    // circle. A mesh of one part hides nothing.
+    const std::unique_ptr<std::atomic<unsigned int>[]> parent(new std::atomic<unsigned int>[vertexCount]);
+    forEachBlock(vertexCount, [&](size_t begin, size_t end) {
+        for (size_t v = begin; v < end; ++v) parent[v].store(unsigned(v), std::memory_order_relaxed);
+    });
+    const auto root = [&](unsigned int v) {
+        for (;;) {
+            unsigned int up = parent[v].load(std::memory_order_relaxed);
+            if (up == v) return v;
+            const unsigned int above = parent[up].load(std::memory_order_relaxed);
+            if (above != up) parent[v].compare_exchange_weak(up, above, std::memory_order_relaxed);
+            v = above;
+        }
+    };
+    const auto join = [&](unsigned int a, unsigned int b) {
+        for (;;) {
+            a = root(a), b = root(b);
+            if (a == b) return;
+            if (a < b) std::swap(a, b);
+            unsigned int expected = a;
+            if (parent[a].compare_exchange_strong(expected, b, std::memory_order_relaxed)) return;
+        }
+    };
+    forEachBlock(faceCount, [&](size_t begin, size_t end) {
+        for (size_t f = begin; f < end; ++f)
+            if (valid(f))
+                for (unsigned int c = 1; c < perFace; ++c) join(corners[f * perFace], corners[f * perFace + c]);
+    });
+    constexpr unsigned int kNoPart = ~0u;
+    std::vector<unsigned int> partOf(faceCount, kNoPart);
+    size_t firstFace = 0;
+    while (firstFace < faceCount && !valid(firstFace)) ++firstFace;
+    if (firstFace == faceCount) return 0.0;
+    const unsigned int firstPart = root(corners[firstFace * perFace]);
+    std::atomic<bool> severalParts(false);
+    forEachBlock(faceCount, [&](size_t begin, size_t end) {
+        bool other = false;
+        for (size_t f = begin; f < end; ++f)
+            if (valid(f)) {
+                partOf[f] = root(corners[f * perFace]);
+                other = other || partOf[f] != firstPart;
+            }
+        if (other) severalParts.store(true, std::memory_order_relaxed);
+    });
+    if (!severalParts) return 0.0;
+
+    // Each face's quads, summed in order, and the bounds of the y-z plane the faces cover.
+    const mudbox::Vector* positions = mesh.PositionArray();
+    const auto cornersOf = [&](size_t f, mudbox::Vector (&p)[4]) {
+        for (unsigned int c = 0; c < perFace; ++c) p[c] = toWorld(world, positions[corners[f * perFace + c]]);
+    };
+    const auto triangleQuads = [](const mudbox::Vector& a, const mudbox::Vector& b, const mudbox::Vector& c) {
+        const mudbox::Vector n = (b - a) & (c - a);
+        return 0.5 * (std::fabs(double(n.x)) + std::fabs(double(n.y)) + std::fabs(double(n.z)));
+    };
+    std::vector<double> upTo(faceCount + 1, 0.0);
+    double lowY = std::numeric_limits<double>::infinity(), highY = -lowY, lowZ = lowY, highZ = -lowY;
+    for (size_t f = 0; f < faceCount; ++f) {
+        double quads = 0.0;
+        if (partOf[f] != kNoPart) {
+            mudbox::Vector p[4];
+            cornersOf(f, p);
+            for (unsigned int c = 0; c < perFace; ++c) {
+                lowY = std::min(lowY, double(p[c].y)), highY = std::max(highY, double(p[c].y));
+                lowZ = std::min(lowZ, double(p[c].z)), highZ = std::max(highZ, double(p[c].z));
+            }
+            quads = triangleQuads(p[0], p[1], p[2]) + (perFace == 4 ? triangleQuads(p[0], p[2], p[3]) : 0.0);
+        }
+        upTo[f + 1] = upTo[f] + quads;
+    }
+    const double total = upTo[faceCount];
+    if (!(total > 0.0) || !std::isfinite(total)) return 0.0;
+
+    // The faces by the cells of a grid over the y-z plane that their bounds cover: counted,
+    // then placed. The grid is coarsened until the faces take a few entries each on the
+    // whole, however large they are.
+    int cells = int(std::clamp(std::sqrt(double(faceCount)), 1.0, 512.0));
+    double cellY = 0.0, cellZ = 0.0;
+    const auto cellAt = [&](double value, double low, double size) {
+        return std::clamp(int(std::floor((value - low) / size)), 0, cells - 1);
+    };
+    const auto cellBounds = [&](size_t f, int (&range)[4]) {
+        mudbox::Vector p[4];
+        cornersOf(f, p);
+        double y0 = p[0].y, y1 = p[0].y, z0 = p[0].z, z1 = p[0].z;
+        for (unsigned int c = 1; c < perFace; ++c) {
+            y0 = std::min(y0, double(p[c].y)), y1 = std::max(y1, double(p[c].y));
+            z0 = std::min(z0, double(p[c].z)), z1 = std::max(z1, double(p[c].z));
+        }
+        range[0] = cellAt(y0, lowY, cellY), range[1] = cellAt(y1, lowY, cellY);
+        range[2] = cellAt(z0, lowZ, cellZ), range[3] = cellAt(z1, lowZ, cellZ);
+    };
+    for (;; cells = std::max(1, cells / 2)) {
+        cellY = std::max((highY - lowY) / cells, 1e-30), cellZ = std::max((highZ - lowZ) / cells, 1e-30);
+        double entries = 0.0;
+        for (size_t f = 0; f < faceCount; ++f)
+            if (partOf[f] != kNoPart) {
+                int range[4];
+                cellBounds(f, range);
+                entries += double(range[1] - range[0] + 1) * double(range[3] - range[2] + 1);
+            }
+        if (cells == 1 || entries <= 8.0 * double(faceCount)) break;
+    }
+    const auto forEachCell = [&](size_t f, auto visit) {
+        int range[4];
+        cellBounds(f, range);
+        for (int y = range[0]; y <= range[1]; ++y)
+            for (int z = range[2]; z <= range[3]; ++z) visit(size_t(y) * cells + z);
+    };
+    std::vector<size_t> start(size_t(cells) * cells + 1, 0);
+    for (size_t f = 0; f < faceCount; ++f)
+        if (partOf[f] != kNoPart) forEachCell(f, [&](size_t cell) { ++start[cell + 1]; });
+    for (size_t c = 0; c + 1 < start.size(); ++c) start[c + 1] += start[c];
+    std::vector<unsigned int> cellFaces(start.back());
+    {
+        std::vector<size_t> next(start.begin(), start.end() - 1);
+        for (size_t f = 0; f < faceCount; ++f)
+            if (partOf[f] != kNoPart) forEachCell(f, [&](size_t cell) { cellFaces[next[cell]++] = unsigned(f); });
+    }
+
+    // The samples' points, along the surface; for each, the parts whose faces the rays
+    // cross an odd number of times (bit 1 forward, bit 2 back).
+    std::vector<char> odd(vertexCount, 0);
+    std::vector<unsigned int> crossed;
+    size_t hidden = 0;
+    size_t face = 0;
+    for (int k = 0; k < kHiddenSamples; ++k) {
+        const double at = (k + 0.5) / kHiddenSamples * total;
+        while (face + 1 < faceCount && upTo[face + 1] <= at) ++face;
+        // A point of the face: its triangle by its share of the face's quads, within it by
+        // a low-discrepancy pattern.
+        mudbox::Vector p[4];
+        cornersOf(face, p);
+        const bool second = perFace == 4 && at - upTo[face] > triangleQuads(p[0], p[1], p[2]);
+        const mudbox::Vector& a = p[0];
+        const mudbox::Vector& b = second ? p[2] : p[1];
+        const mudbox::Vector& c = second ? p[3] : p[2];
+        double u = std::fmod(0.7548776662466927 * (k + 1), 1.0), v = std::fmod(0.5698402909980532 * (k + 1), 1.0);
+        if (u + v > 1.0) u = 1.0 - u, v = 1.0 - v;
+        const auto along = [&](float pa, float pb, float pc) {
+            return double(pa) + u * (double(pb) - double(pa)) + v * (double(pc) - double(pa));
+        };
+        const double px = along(a.x, b.x, c.x), py = along(a.y, b.y, c.y), pz = along(a.z, b.z, c.z);
+
+        // Two rays, along +x from the point nudged forward and along -x from it nudged back:
+        // a point strictly inside a part is inside for both, while one on a part's boundary
+        // (a face lying on another part's face, which stays surface) is not.
+        const size_t cell = size_t(cellAt(py, lowY, cellY)) * cells + cellAt(pz, lowZ, cellZ);
+        for (size_t i = start[cell]; i < start[cell + 1]; ++i) {
+            const size_t f = cellFaces[i];
+            if (partOf[f] == partOf[face]) continue;
+            mudbox::Vector q[4];
+            cornersOf(f, q);
+            for (unsigned int t = 1; t + 1 < perFace; ++t) {
+                const mudbox::Vector &q0 = q[0], &q1 = q[t], &q2 = q[t + 1];
+                // A face seen edge-on from along x is passed by the rays.
+                if ((double(q1.y) - q0.y) * (double(q2.z) - q0.z) == (double(q1.z) - q0.z) * (double(q2.y) - q0.y))
+                    continue;
+                for (const double direction : {1.0, -1.0}) {
+                    const double e0 = sideOf(q1, q2, py, pz, direction), e1 = sideOf(q2, q0, py, pz, direction),
+                                 e2 = sideOf(q0, q1, py, pz, direction);
+                    if (!((e0 > 0 && e1 > 0 && e2 > 0) || (e0 < 0 && e1 < 0 && e2 < 0))) continue;
+                    const double x = (e0 * q0.x + e1 * q1.x + e2 * q2.x) / (e0 + e1 + e2);
+                    if (direction * (x - px) <= 0.0) continue;
+                    if (!odd[partOf[f]]) crossed.push_back(partOf[f]);
+                    odd[partOf[f]] ^= direction > 0.0 ? 1 : 2;
+                }
+            }
+        }
+        bool inside = false;
+        for (const unsigned int part : crossed) inside = inside || odd[part] == 3, odd[part] = 0;
+        crossed.clear();
+        hidden += inside;
+    }
+    return double(hidden) / kHiddenSamples;
+}
+
+}  // namespace
+
 RaziVadov::SurfaceExtent RaziVadov::measureSurface(const mudbox::Geometry& geometry, double voxelSize,
                                                    const mudbox::Geometry* other) {
     SurfaceExtent extent;
@@ -502,6 +721,7 @@ RaziVadov::SurfaceExtent RaziVadov::measureSurface(const mudbox::Geometry& geome
     extent.leaves += double(leaves.size());
     extent.upperNodes += double(distinctNodes(leaves, kUpperLog2 - kLeafLog2));
     extent.leafKeys = std::move(leaves);
+    extent.hidden = hiddenSurface(*mesh, world);
     return extent;
 }
 
@@ -585,7 +805,8 @@ bool RaziVadov::checkVolumeWork(const VolumeWork& work, double voxelSize) {
 //   the sources converted while the other grids are held counts as one whole conversion,
 //   and each source's grid weights add the grids and copies held beside it, apart for the
 //   leaves that the other source's band reaches too (where a Boolean merges the two).
-// - One in proportion to the new surfaces, counted in the sources' surface quads: the
+// - One in proportion to the new surfaces, counted in the sources' surface quads, less
+//   those of faces inside the source's own other parts (which the volume fills over): the
 //   mesher's points and quads and the new host mesh with its adjacency and normals. How
 //   much of each source becomes new surface is the source's mesh weight: apart for the
 //   quads within the other surface's box, and of those for the ones in leaves that both
@@ -640,9 +861,9 @@ double RaziVadov::estimateWork(const VolumeWork& work, double voxelSize) {
         bytes += (source.gridWeight * (1.0 - shared) + source.gridWeightShared * shared) * conversion +
                  kBytesPerUpperNodeAndThread * threads * extent.upperNodes;
         const double quadsShared = std::min(shared * extent.quads, extent.quadsWithin);
-        bytes += bytesPerQuad * (source.meshWeight * (extent.quads - extent.quadsWithin) +
-                                 source.meshWeightWithin * (extent.quadsWithin - quadsShared) +
-                                 source.meshWeightShared * quadsShared);
+        bytes += bytesPerQuad * (1.0 - extent.hidden) *
+                 (source.meshWeight * (extent.quads - extent.quadsWithin) +
+                  source.meshWeightWithin * (extent.quadsWithin - quadsShared) + source.meshWeightShared * quadsShared);
     }
     return bytes + leadingConversion;
 }

@@ -155,6 +155,9 @@ public:
         // The leaves counted one by one (those of faces a few leaves across, and the corners
         // of larger ones), each once, in order.
         std::vector<std::uint64_t> leafKeys;
+        // The share of the quads on faces that lie inside the source's other parts, which a
+        // remesh does not keep.
+        double hidden = 0.0;
     };
     static SurfaceExtent measureSurface(const mudbox::Geometry& geometry, double voxelSize,
                                         const mudbox::Geometry* other = nullptr);

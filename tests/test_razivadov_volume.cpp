@@ -506,6 +506,60 @@ TEST_F(RaziVadovLimitsTest, SeparatePartsSmallerThanABlockCountTheBlocksTheirBan
     EXPECT_GT(RaziVadov::estimateWork(RaziVadov::doviDuviWork(*swarm), h), double(grid->memUsage()));
 }
 
+// Where parts of one mesh overlap, the remesh keeps only their outer surface: the share of
+// the quads on faces inside the mesh's other parts, for one mesh made of cubes (edge,
+// centre). Two cubes of 10 overlapping by half hide one face each (the four beside it lie
+// on the other cube's faces and stay surface); a cube of 4 inside one of 10 hides all of
+// its own. Turned against the grid, the quads that stay are those of the real remesh.
+TEST_F(RaziVadovLimitsTest, FacesInsideTheMeshesOtherPartsAreLeftOutOfItsNewSurface) {
+    const unsigned int faces[6][4] = {{0, 3, 2, 1}, {4, 5, 6, 7}, {0, 1, 5, 4}, {2, 3, 7, 6}, {1, 2, 6, 5}, {0, 4, 7, 3}};
+    const auto cubes = [&](const QString& name, std::initializer_list<std::pair<float, Vector>> parts) {
+        std::vector<Vector> positions;
+        std::vector<unsigned int> corners;
+        for (const auto& [edge, centre] : parts) {
+            const auto first = static_cast<unsigned int>(positions.size());
+            const float e = 0.5f * edge;
+            for (int v = 0; v < 8; ++v)
+                positions.push_back(centre + Vector((v & 1) == (v >> 1 & 1) ? -e : e, v & 2 ? e : -e, v & 4 ? e : -e));
+            for (const auto& face : faces)
+                for (const unsigned int corner : face) corners.push_back(first + corner);
+        }
+        Geometry* geometry = hostapp::addObject(
+            *scene(), name, hostapp::createMesh(*scene(), mudbox::Topology::typeQuadric, positions, corners));
+        EXPECT_TRUE(isGeoClosed(*geometry));
+        return geometry;
+    };
+    const double h = window->getVoxelSize(5);
+    const struct {
+        Geometry* geometry;
+        double hidden;
+    } cases[] = {
+        {cubes(QStringLiteral("One"), {{10.0f, Vector(1, 2, 3)}}), 0.0},
+        {cubes(QStringLiteral("Apart"), {{10.0f, Vector()}, {10.0f, Vector(20, 3, 0)}}), 0.0},
+        {cubes(QStringLiteral("Overlapping"), {{10.0f, Vector()}, {10.0f, Vector(5, 0, 0)}}), 1.0 / 6.0},
+        {cubes(QStringLiteral("Nested"), {{10.0f, Vector()}, {4.0f, Vector(1, -1, 2)}}), 96.0 / 696.0},
+    };
+    for (const auto& c : cases) {
+        const RaziVadov::SurfaceExtent extent = RaziVadov::measureSurface(*c.geometry, h);
+        SCOPED_TRACE(c.geometry->Name(nullptr).toStdString() + ": " + std::to_string(extent.hidden));
+        EXPECT_NEAR(extent.hidden, c.hidden, 0.02);
+    }
+
+    Geometry* turned = cubes(QStringLiteral("Turned"), {{10.0f, Vector()}, {10.0f, Vector(5, 2, 1)}, {6.0f, Vector(0, 6, 0)}});
+    turned->Transformation()->SetRotation(Vector(30, 20, 10));
+    const RaziVadov::SurfaceExtent extent = RaziVadov::measureSurface(*turned, h);
+    mudbox::Vector centre;
+    Geometry* remesh =
+        window->gridToGeo(*window->geoToGrid(*turned, *RaziVadov::createGridTransform(h)), QStringLiteral("Remesh"), centre);
+    ASSERT_NE(remesh, nullptr);
+    const double kept = (1.0 - extent.hidden) * extent.quads, quads = double(remesh->ActiveLevel()->FaceCount());
+    SCOPED_TRACE("hidden " + std::to_string(extent.hidden) + ": quads kept " + std::to_string(kept) + ", remesh " +
+                 std::to_string(quads));
+    EXPECT_GT(extent.hidden, 0.2);
+    EXPECT_GT(kept, 0.8 * quads);
+    EXPECT_LT(kept, 1.25 * quads);
+}
+
 // Where two sources meet: the quads of A's faces whose middle lies within B's box (widened
 // by the band), for B far away, beside A touching one face, and almost coincident.
 TEST_F(RaziVadovLimitsTest, QuadsWithinTheOtherSurfaceAreThoseOfTheFacesInItsBox) {
