@@ -13,10 +13,10 @@
 // hid over a third of its DoviDuvi's growth on 8 threads), resets the kernel's high-water
 // mark of its resident size (/proc/self/clear_refs), reads it (getrusage: ru_maxrss),
 // clicks the action's button and reads it again: the peak growth is the difference, the
-// scene's own meshes being resident already. The
-// result stays in the scene, as it does for the user, and is part of the growth. A case
-// whose action makes no mesh (parts smaller than a voxel vanish) still did its volume
-// work and is measured; its line says "no mesh".
+// scene's own meshes being resident already. The result stays in the scene, as it does
+// for the user, and is part of the growth. A case whose action makes no mesh (parts
+// smaller than a voxel vanish) still did its volume work and is measured; its line says
+// "no mesh".
 //
 // The sound relation is 1 <= estimate / growth <= 2 in every case (1.5 wherever it can
 // be); the summary gives the lowest and the highest ratio per action and over all. Measure

@@ -19,6 +19,7 @@
 #include <sys/resource.h>
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <cmath>
 #include <cstdint>
@@ -544,6 +545,15 @@ double hiddenSurface(const mudbox::Mesh& mesh, const mudbox::Matrix& world) {
         const mudbox::Vector n = (b - a) & (c - a);
         return 0.5 * (std::fabs(double(n.x)) + std::fabs(double(n.y)) + std::fabs(double(n.z)));
     };
+    // The bounds of a face's corners in the y-z plane: lowest y, highest y, lowest z, highest z.
+    const auto boundsOf = [&](const mudbox::Vector (&p)[4]) {
+        std::array<double, 4> bounds{p[0].y, p[0].y, p[0].z, p[0].z};
+        for (unsigned int c = 1; c < perFace; ++c) {
+            bounds[0] = std::min(bounds[0], double(p[c].y)), bounds[1] = std::max(bounds[1], double(p[c].y));
+            bounds[2] = std::min(bounds[2], double(p[c].z)), bounds[3] = std::max(bounds[3], double(p[c].z));
+        }
+        return bounds;
+    };
     std::vector<double> upTo(faceCount + 1, 0.0);
     double lowY = std::numeric_limits<double>::infinity(), highY = -lowY, lowZ = lowY, highZ = -lowY;
     for (size_t f = 0; f < faceCount; ++f) {
@@ -551,10 +561,9 @@ double hiddenSurface(const mudbox::Mesh& mesh, const mudbox::Matrix& world) {
         if (partOf[f] != kNoPart) {
             mudbox::Vector p[4];
             cornersOf(f, p);
-            for (unsigned int c = 0; c < perFace; ++c) {
-                lowY = std::min(lowY, double(p[c].y)), highY = std::max(highY, double(p[c].y));
-                lowZ = std::min(lowZ, double(p[c].z)), highZ = std::max(highZ, double(p[c].z));
-            }
+            const std::array<double, 4> bounds = boundsOf(p);
+            lowY = std::min(lowY, bounds[0]), highY = std::max(highY, bounds[1]);
+            lowZ = std::min(lowZ, bounds[2]), highZ = std::max(highZ, bounds[3]);
             quads = triangleQuads(p[0], p[1], p[2]) + (perFace == 4 ? triangleQuads(p[0], p[2], p[3]) : 0.0);
         }
         upTo[f + 1] = upTo[f] + quads;
@@ -573,13 +582,9 @@ double hiddenSurface(const mudbox::Mesh& mesh, const mudbox::Matrix& world) {
     const auto cellBounds = [&](size_t f, int (&range)[4]) {
         mudbox::Vector p[4];
         cornersOf(f, p);
-        double y0 = p[0].y, y1 = p[0].y, z0 = p[0].z, z1 = p[0].z;
-        for (unsigned int c = 1; c < perFace; ++c) {
-            y0 = std::min(y0, double(p[c].y)), y1 = std::max(y1, double(p[c].y));
-            z0 = std::min(z0, double(p[c].z)), z1 = std::max(z1, double(p[c].z));
-        }
-        range[0] = cellAt(y0, lowY, cellY), range[1] = cellAt(y1, lowY, cellY);
-        range[2] = cellAt(z0, lowZ, cellZ), range[3] = cellAt(z1, lowZ, cellZ);
+        const std::array<double, 4> bounds = boundsOf(p);
+        range[0] = cellAt(bounds[0], lowY, cellY), range[1] = cellAt(bounds[1], lowY, cellY);
+        range[2] = cellAt(bounds[2], lowZ, cellZ), range[3] = cellAt(bounds[3], lowZ, cellZ);
     };
     for (;; cells = std::max(1, cells / 2)) {
         cellY = std::max((highY - lowY) / cells, 1e-30), cellZ = std::max((highZ - lowZ) / cells, 1e-30);
