@@ -37,9 +37,12 @@
 //   grainsN    N³ separate cubes on a lattice, each edge a quarter of the spacing
 // A Boolean's operands (shape/overlap, shape/near, shape/small): B the same shape moved by
 // 0.3 of the size along x and y (the default), moved by 0.01 of it (almost coincident), or a
-// tenth of the size, moved by 0.3 of it. ZuvaRoz's cutter (shape/wide, shape/thin): a view
-// curve around the half of the object beyond its centre along x (the default), or a square
-// a tenth of its width across, through the object at 0.3 of its width from the centre.
+// tenth of the size, moved by 0.3 of it. ZuvaRoz's cutter (shape/wide, shape/thin,
+// shape/mirror): a view curve around the half of the object beyond its centre along x (the
+// default), a square a tenth of its width across, through the object at 0.3 of its width
+// from the centre, or a square a quarter of its width across between 0.1 and 0.35 of its
+// width from the centre along x and y, joined with its three mirror images (the setting
+// "XY"): four holes through the object.
 // The object of a mesh file stays where the file puts it; for a Boolean the second operand
 // is the same mesh moved along x by half its width; for ZuvaRoz the wide cutter.
 #include "meshio.h"
@@ -53,6 +56,7 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QFileInfo>
 #include <QSpinBox>
 
@@ -85,7 +89,7 @@ struct Case {
 };
 
 const char* const kBooleanPlacements[] = {"overlap", "near", "small"};
-const char* const kCutterPlacements[] = {"wide", "thin"};
+const char* const kCutterPlacements[] = {"wide", "thin", "mirror"};
 
 // The table: every action, in every placement, on each of these at densities 5 and 10.
 const std::pair<const char*, int> kTableShapes[] = {
@@ -255,17 +259,26 @@ int runCase(const Case& c, int argc, char** argv) {
         mudbox::MudboxCurve* curve = scene.CreateCurve(1);
         QList<mudbox::Vector> points;
         using Corners = std::array<std::pair<float, float>, 4>;
-        const Corners corners = c.placement == "thin"
-                                    ? Corners{{{0.25f, -0.05f}, {0.35f, -0.05f}, {0.35f, 0.05f}, {0.25f, 0.05f}}}
-                                    : Corners{{{0.0f, -0.8f}, {0.8f, -0.8f}, {0.8f, 0.8f}, {0.0f, 0.8f}}};
+        const Corners corners =
+            c.placement == "thin"     ? Corners{{{0.25f, -0.05f}, {0.35f, -0.05f}, {0.35f, 0.05f}, {0.25f, 0.05f}}}
+            : c.placement == "mirror" ? Corners{{{0.1f, 0.1f}, {0.35f, 0.1f}, {0.35f, 0.35f}, {0.1f, 0.35f}}}
+                                      : Corners{{{0.0f, -0.8f}, {0.8f, -0.8f}, {0.8f, 0.8f}, {0.0f, 0.8f}}};
         for (const auto& [x, y] : corners) {
             const mudbox::Vector seen = camera->WorldToScreen(centre + mudbox::Vector(x * width, y * width, 0.0f));
             curve->AddPoint(mudbox::Vector(seen.x * camera->AspectRatio(), seen.y, 0.0f));
             points.append(curve->PointPosition(curve->PointCount() - 1));
         }
         scene.SetSelectedCurves({curve});
-        cutter = placeInNewGeometry(window.curveToMesh(points, *a));
-        work = RaziVadov::zuvaRozWork(*a, *cutter, {}, c.action == "Split");
+        mudbox::Mesh* cutterMesh = window.curveToMesh(points, *a);
+        cutter = placeInNewGeometry(cutterMesh);
+        std::vector<mudbox::Geometry*> images;
+        const bool mirrored = c.placement == "mirror";
+        window.findChild<QComboBox*>(QStringLiteral("cbo_zuvaroz_mirror"))
+            ->setCurrentText(mirrored ? QStringLiteral("XY") : QStringLiteral("None"));
+        if (mirrored)
+            for (const MirrorDirection direction : {MirrorX, MirrorY, MirrorXY})
+                images.push_back(placeInNewGeometry(window.mirrorMesh(*cutterMesh, *camera, centre, direction)));
+        work = RaziVadov::zuvaRozWork(*a, *cutter, images, c.action == "Split");
     } else if (c.action == "DoviDuvi") {
         work = RaziVadov::doviDuviWork(*a);
     } else {
@@ -340,7 +353,7 @@ int usage(const char* program) {
                  "usage: %s [--threads N] [ACTION SHAPE[/PLACEMENT] SIZE DENSITY | --file MESH ACTION DENSITY]\n"
                  "  ACTION: DoviDuvi, Union, Difference, Intersection, Cut or Split\n"
                  "  SHAPE: sphere, fine, cube, torus, box, swarmN or grainsN; SIZE: its width in units\n"
-                 "  PLACEMENT: of a Boolean's operands overlap, near or small; of ZuvaRoz's cutter wide or thin\n"
+                 "  PLACEMENT: of a Boolean's operands overlap, near or small; of ZuvaRoz's cutter wide, thin or mirror\n"
                  "  DENSITY: 1 to 10; MESH: an OBJ, PLY or STL file\n",
                  program);
     return 2;

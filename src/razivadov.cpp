@@ -795,9 +795,12 @@ bool RaziVadov::checkVolumeWork(const VolumeWork& work, double voxelSize) {
 // bench/bench_razivadov_memory.cpp measures (a child process per action, from just before
 // the click to the high-water mark, Release build, on 1, 4 and 8 worker threads): DoviDuvi,
 // the three Booleans with operands overlapping, almost coincident and one a tenth of the
-// other, and ZuvaRoz's cut and split by a wide cutter and a thin one, of smooth
-// shapes, shapes of a few large faces, a finely divided sphere, a shape far from the
-// origin and swarms of thousands of separate parts smaller than a block of voxels. Parts:
+// other, and ZuvaRoz's cut and split by a wide cutter, a thin one and one joined with its
+// mirror images, of smooth shapes, shapes of a few large faces, a finely divided sphere, a
+// shape far from the origin and swarms of thousands of separate parts smaller than a block
+// of voxels; and of meshes read from files, of shapes not among those (thin plates and
+// walls side by side, lattices of crossing rods, overlapping parts, long thin tubes, chains
+// of separate links, a noisy terrain). Parts:
 // - One that does not grow with the surfaces: the action's own scratch memory, and every
 //   worker thread's, which keeps what it frees for itself; and the points of the source
 //   being converted.
@@ -821,11 +824,11 @@ namespace {
 
 constexpr double kMegabyte = 1048576.0;
 // A leaf in one conversion; an upper internal node in each worker thread's scratch trees.
-constexpr double kBytesPerLeaf = 6644.0;
-constexpr double kBytesPerUpperNodeAndThread = 164200.0;
+constexpr double kBytesPerLeaf = 6675.0;
+constexpr double kBytesPerUpperNodeAndThread = 95920.0;
 // A surface quad of mesh weight 1 on one thread, and what each further thread adds to it.
-constexpr double kBytesPerQuad = 175.4;
-constexpr double kBytesPerQuadAndThread = 28.6;
+constexpr double kBytesPerQuad = 159.2;
+constexpr double kBytesPerQuadAndThread = 15.33;
 
 // The threads the volume library's loops run on.
 int workerThreads() {
@@ -875,7 +878,7 @@ double RaziVadov::estimateWork(const VolumeWork& work, double voxelSize) {
 
 // The one conversion, and the new mesh of the whole surface.
 RaziVadov::VolumeWork RaziVadov::doviDuviWork(const mudbox::Geometry& source) {
-    return {12.37, 6.48, {{&source, true, 0.0, 1.0}}};
+    return {12.88, 6.73, {{&source, true, 0.0, 1.0}}};
 }
 
 // A's grid held while B's is made, or the other way round, A's grid taking the result,
@@ -886,9 +889,9 @@ RaziVadov::VolumeWork RaziVadov::booleanWork(const mudbox::Geometry& a, const mu
     struct Weights {
         double fixedMegabytes, megabytesPerThread, grid, gridShared, mesh, meshWithin, meshShared;
     };
-    const Weights w = type == BoolUnion        ? Weights{12.80, 6.54, 0.314, 0.630, 0.941, 0.0, 0.605}
-                      : type == BoolDifference ? Weights{15.80, 6.06, 0.646, 0.129, 0.233, 0.048, 0.411}
-                                               : Weights{11.04, 6.40, 0.189, 0.047, 0.046, 0.202, 0.415};
+    const Weights w = type == BoolUnion        ? Weights{12.81, 7.27, 0.106, 0.675, 1.158, 0.104, 0.691}
+                      : type == BoolDifference ? Weights{15.76, 7.29, 0.255, 0.075, 0.509, 0.0, 0.486}
+                                               : Weights{10.92, 6.73, 0.076, 0.163, 0.057, 0.465, 0.342};
     return {w.fixedMegabytes,
             w.megabytesPerThread,
             {{&a, true, w.grid, w.mesh, w.meshWithin, &b, w.gridShared, w.meshShared},

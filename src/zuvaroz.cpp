@@ -192,20 +192,20 @@ mudbox::Mesh* RaziVadov::mirrorMesh(const mudbox::Mesh& mesh, const mudbox::Came
 
 RaziVadov::VolumeWork RaziVadov::zuvaRozWork(const mudbox::Geometry& object, const mudbox::Geometry& cutter,
                                              const std::vector<mudbox::Geometry*>& images, bool split) {
-    // The object is converted whole, as in a DoviDuvi, while the cutter's grid (joined
-    // with its images) is held, and becomes new mesh where it lies outside the cutter's
-    // box (in a split, of both parts). The cutter and its images reach far past the
-    // object: their grids count, their surface little (what they make of the result's
-    // surface is counted with the object's).
-    const double objectMesh = split ? 0.703 : 0.784;
-    const double cutterGrid = split ? 0.747 : 0.741;
-    const double cutterMesh = split ? 0.034 : 0.046;
-    VolumeWork work{split ? 20.74 : 16.80,
-                    split ? 5.14 : 5.18,
+    // The cutter is converted first, then each image joined into its grid, then the object
+    // while that grid is held: the largest of those conversions counts whole, and beside it
+    // the grids of the cutter and its images, and the new mesh: of the object (in a split,
+    // of both parts, and of the cutter where it passes through the object's box, the faces
+    // the two parts share).
+    const double cutterGrid = 0.2;
+    const double objectMesh = split ? 1.688 : 1.168;
+    const double cutterMeshWithin = split ? 0.071 : 0.0;
+    VolumeWork work{split ? 13.23 : 12.66,
+                    split ? 6.87 : 6.71,
                     {{&object, true, 0.0, objectMesh, 0.0, &cutter},
-                     {&cutter, false, cutterGrid, cutterMesh, 0.0, &object}}};
+                     {&cutter, true, cutterGrid, 0.0, cutterMeshWithin, &object}}};
     for (const mudbox::Geometry* image : images)
-        work.sources.push_back({image, false, cutterGrid, cutterMesh, 0.0, &object});
+        work.sources.push_back({image, true, cutterGrid, 0.0, cutterMeshWithin, &object});
     return work;
 }
 

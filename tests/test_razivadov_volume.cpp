@@ -9,6 +9,7 @@
 #include "primitives.h"
 #include "ui_RaziVadovForm.h"
 
+#include <openvdb/tools/Composite.h>
 #include <openvdb/tools/LevelSetSphere.h>
 #include <openvdb/tools/VolumeToMesh.h>
 
@@ -504,6 +505,42 @@ TEST_F(RaziVadovLimitsTest, SeparatePartsSmallerThanABlockCountTheBlocksTheirBan
     EXPECT_LE(extent.leaves, 2.0 * double(nodes[0]));
     EXPECT_LT(extent.quads, 125.0);  // less than a quad a part
     EXPECT_GT(RaziVadov::estimateWork(RaziVadov::doviDuviWork(*swarm), h), double(grid->memUsage()));
+}
+
+// ZuvaRoz converts the cutter, joins each mirror image into the cutter's grid and then
+// converts the object: a cutter and images far larger than the object cost at least the
+// grid they make together, however small the object. A pebble of 2 units and a square
+// from 5 to 45 units off its centre along x and y, whose images fill the other quarters.
+TEST_F(RaziVadovLimitsTest, ACutterFarLargerThanItsObjectCountsTheGridItMakesWithItsImages) {
+    Geometry* pebble = addCube(QStringLiteral("Pebble"), 2.0f, Vector());
+    mudbox::Camera* camera = scene()->ActiveCamera();
+    camera->LookAt(Vector(0, 0, 100), Vector());
+    camera->SetOrthographic(true);
+    camera->SetOrthoHeight(100.0f);
+    camera->SetAspectRatio(1.0f);
+    QList<Vector> outline;
+    for (const auto& [x, y] : {std::pair{5.0f, 5.0f}, {45.0f, 5.0f}, {45.0f, 45.0f}, {5.0f, 45.0f}}) {
+        const Vector seen = camera->WorldToScreen(Vector(x, y, 0));
+        outline.append(Vector(seen.x * camera->AspectRatio(), seen.y, 0));
+    }
+    Geometry* cutter = hostapp::addObject(*scene(), QStringLiteral("Cutter"), window->curveToMesh(outline, *pebble));
+    std::vector<Geometry*> images;
+    for (const MirrorDirection direction : {MirrorX, MirrorY, MirrorXY})
+        images.push_back(hostapp::addObject(*scene(), QStringLiteral("Image"),
+                                            window->mirrorMesh(*cutter->ActiveLevel(), *camera, Vector(), direction)));
+
+    const double h = window->getVoxelSize(10);
+    const openvdb::math::Transform::Ptr transform = RaziVadov::createGridTransform(h);
+    const openvdb::FloatGrid::Ptr joined = window->geoToGrid(*cutter, *transform);
+    for (Geometry* image : images) openvdb::tools::csgUnion(*joined, *window->geoToGrid(*image, *transform), true, false);
+    const double pebbleAlone = RaziVadov::estimateWork(RaziVadov::doviDuviWork(*pebble), h);
+    ASSERT_GT(double(joined->memUsage()), pebbleAlone);  // more than all the pebble's own work
+    for (const bool split : {false, true}) {
+        const double estimate = RaziVadov::estimateWork(RaziVadov::zuvaRozWork(*pebble, *cutter, images, split), h);
+        SCOPED_TRACE("split " + std::to_string(split) + ": estimated " + std::to_string(estimate / 1048576.0) +
+                     " MiB, joined grid " + std::to_string(double(joined->memUsage()) / 1048576.0) + " MiB");
+        EXPECT_GT(estimate, double(joined->memUsage()));
+    }
 }
 
 // Where parts of one mesh overlap, the remesh keeps only their outer surface: the share of
