@@ -545,23 +545,21 @@ double hiddenSurface(const mudbox::Mesh& mesh, const mudbox::Matrix& world) {
         const mudbox::Vector n = (b - a) & (c - a);
         return 0.5 * (std::fabs(double(n.x)) + std::fabs(double(n.y)) + std::fabs(double(n.z)));
     };
-    // The bounds of a face's corners in the y-z plane: lowest y, highest y, lowest z, highest z.
-    const auto boundsOf = [&](const mudbox::Vector (&p)[4]) {
-        std::array<double, 4> bounds{p[0].y, p[0].y, p[0].z, p[0].z};
-        for (unsigned int c = 1; c < perFace; ++c) {
-            bounds[0] = std::min(bounds[0], double(p[c].y)), bounds[1] = std::max(bounds[1], double(p[c].y));
-            bounds[2] = std::min(bounds[2], double(p[c].z)), bounds[3] = std::max(bounds[3], double(p[c].z));
-        }
-        return bounds;
-    };
     std::vector<double> upTo(faceCount + 1, 0.0);
+    std::vector<std::array<double, 4>> faceBounds(faceCount);
     double lowY = std::numeric_limits<double>::infinity(), highY = -lowY, lowZ = lowY, highZ = -lowY;
     for (size_t f = 0; f < faceCount; ++f) {
         double quads = 0.0;
         if (partOf[f] != kNoPart) {
             mudbox::Vector p[4];
             cornersOf(f, p);
-            const std::array<double, 4> bounds = boundsOf(p);
+            // The bounds of its corners in the y-z plane: lowest y, highest y, lowest z, highest z.
+            std::array<double, 4>& bounds = faceBounds[f];
+            bounds = {p[0].y, p[0].y, p[0].z, p[0].z};
+            for (unsigned int c = 1; c < perFace; ++c) {
+                bounds[0] = std::min(bounds[0], double(p[c].y)), bounds[1] = std::max(bounds[1], double(p[c].y));
+                bounds[2] = std::min(bounds[2], double(p[c].z)), bounds[3] = std::max(bounds[3], double(p[c].z));
+            }
             lowY = std::min(lowY, bounds[0]), highY = std::max(highY, bounds[1]);
             lowZ = std::min(lowZ, bounds[2]), highZ = std::max(highZ, bounds[3]);
             quads = triangleQuads(p[0], p[1], p[2]) + (perFace == 4 ? triangleQuads(p[0], p[2], p[3]) : 0.0);
@@ -580,9 +578,7 @@ double hiddenSurface(const mudbox::Mesh& mesh, const mudbox::Matrix& world) {
         return std::clamp(int(std::floor((value - low) / size)), 0, cells - 1);
     };
     const auto cellBounds = [&](size_t f, int (&range)[4]) {
-        mudbox::Vector p[4];
-        cornersOf(f, p);
-        const std::array<double, 4> bounds = boundsOf(p);
+        const std::array<double, 4>& bounds = faceBounds[f];
         range[0] = cellAt(bounds[0], lowY, cellY), range[1] = cellAt(bounds[1], lowY, cellY);
         range[2] = cellAt(bounds[2], lowZ, cellZ), range[3] = cellAt(bounds[3], lowZ, cellZ);
     };
@@ -810,8 +806,7 @@ bool RaziVadov::checkVolumeWork(const VolumeWork& work, double voxelSize) {
 //   masks and tables, the internal nodes above the leaves), however little surface passes
 //   through it; each upper internal node holds its table of child pointers in every worker
 //   thread's scratch trees. A conversion holds several such trees at once: the largest of
-//   the sources converted while the other grids are held counts as one whole conversion,
-//   and each source's grid weights add the grids and copies held beside it, apart for the
+//   the sources' conversions counts whole, and each source's grid weights add the grids and copies held beside it, apart for the
 //   leaves that the other source's band reaches too (where a Boolean merges the two).
 // - One in proportion to the new surfaces, counted in the sources' surface quads, less
 //   those of faces inside the source's own other parts (which the volume fills over): the
@@ -858,14 +853,14 @@ double RaziVadov::estimateWork(const VolumeWork& work, double voxelSize) {
     };
 
     const double bytesPerQuad = kBytesPerQuad + kBytesPerQuadAndThread * (threads - 1.0);
-    double leadingConversion = 0.0;
+    double largestConversion = 0.0;
     for (size_t i = 0; i < work.sources.size(); ++i) {
         const VolumeSource& source = work.sources[i];
         const SurfaceExtent& extent = extents[i];
         const SurfaceExtent* other = extentOf(source.other);
         const double shared = other ? sharedLeaves(extent, *other) : 0.0;
         const double conversion = kBytesPerLeaf * extent.leaves;
-        if (source.leading) leadingConversion = std::max(leadingConversion, conversion);
+        largestConversion = std::max(largestConversion, conversion);
         bytes += (source.gridWeight * (1.0 - shared) + source.gridWeightShared * shared) * conversion +
                  kBytesPerUpperNodeAndThread * threads * extent.upperNodes;
         const double quadsShared = std::min(shared * extent.quads, extent.quadsWithin);
@@ -873,12 +868,12 @@ double RaziVadov::estimateWork(const VolumeWork& work, double voxelSize) {
                  (source.meshWeight * (extent.quads - extent.quadsWithin) +
                   source.meshWeightWithin * (extent.quadsWithin - quadsShared) + source.meshWeightShared * quadsShared);
     }
-    return bytes + leadingConversion;
+    return bytes + largestConversion;
 }
 
 // The one conversion, and the new mesh of the whole surface.
 RaziVadov::VolumeWork RaziVadov::doviDuviWork(const mudbox::Geometry& source) {
-    return {12.88, 6.73, {{&source, true, 0.0, 1.0}}};
+    return {12.88, 6.73, {{&source, 0.0, 1.0}}};
 }
 
 // A's grid held while B's is made, or the other way round, A's grid taking the result,
@@ -894,8 +889,8 @@ RaziVadov::VolumeWork RaziVadov::booleanWork(const mudbox::Geometry& a, const mu
                                                : Weights{10.92, 6.73, 0.076, 0.163, 0.057, 0.465, 0.342};
     return {w.fixedMegabytes,
             w.megabytesPerThread,
-            {{&a, true, w.grid, w.mesh, w.meshWithin, &b, w.gridShared, w.meshShared},
-             {&b, true, w.grid, w.mesh, w.meshWithin, &a, w.gridShared, w.meshShared}}};
+            {{&a, w.grid, w.mesh, w.meshWithin, &b, w.gridShared, w.meshShared},
+             {&b, w.grid, w.mesh, w.meshWithin, &a, w.gridShared, w.meshShared}}};
 }
 
 // ---------------------------------------------------------------------------------------

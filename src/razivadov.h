@@ -101,8 +101,7 @@ public:
 
     // One surface that an action turns into a grid, and how much of it the action holds at
     // its peak. The action turns its sources into grids one at a time: the largest of those
-    // that may be converted while the others' grids are held (`leading`) counts as one whole
-    // conversion. On top of that each source counts by its weights: of its grid (the grids
+    // conversions counts whole. On top of that each source counts by its weights: of its grid (the grids
     // and copies held beside the conversion, as a multiple of one grid) and of its surface's
     // quads (its share of the new mesh). Where the action has an `other` surface, the grid
     // weight of the leaves that both bands reach (`gridWeightShared`) is apart from the rest,
@@ -111,7 +110,6 @@ public:
     // (`meshWeightWithin`: where they meet or one lies inside the other).
     struct VolumeSource {
         const mudbox::Geometry* geometry;
-        bool leading;
         double gridWeight;
         double meshWeight;
         double meshWeightWithin = 0.0;

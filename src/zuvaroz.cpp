@@ -202,10 +202,10 @@ RaziVadov::VolumeWork RaziVadov::zuvaRozWork(const mudbox::Geometry& object, con
     const double cutterMeshWithin = split ? 0.071 : 0.0;
     VolumeWork work{split ? 13.23 : 12.66,
                     split ? 6.87 : 6.71,
-                    {{&object, true, 0.0, objectMesh, 0.0, &cutter},
-                     {&cutter, true, cutterGrid, 0.0, cutterMeshWithin, &object}}};
+                    {{&object, 0.0, objectMesh, 0.0, &cutter},
+                     {&cutter, cutterGrid, 0.0, cutterMeshWithin, &object}}};
     for (const mudbox::Geometry* image : images)
-        work.sources.push_back({image, true, cutterGrid, 0.0, cutterMeshWithin, &object});
+        work.sources.push_back({image, cutterGrid, 0.0, cutterMeshWithin, &object});
     return work;
 }
 
