@@ -385,7 +385,7 @@ TEST_F(Scenario, InTheMainWindowStepsLeaveTheWindowAsTheSameChangeByHand) {
     EXPECT_TRUE(curves->topLevelItem(0)->isSelected());
     EXPECT_FALSE(curves->topLevelItem(1)->isSelected());
     EXPECT_TRUE(deleteCurve->isEnabled());
-    EXPECT_EQ(window.statusBar()->currentMessage(), QStringLiteral("Selected: Floor; Box is active."));
+    EXPECT_EQ(window.statusText(), QStringLiteral("Selected: Floor; Box is active."));
 
     EXPECT_EQ(runner.run(R"({"steps": [{"menu": "Edit/Delete Curve"}, {"menu": "Edit/Delete Curve"}]})", base.path()), kMalformed);
     EXPECT_EQ(runner.errorString(), QStringLiteral("step 2 (menu): the menu item \"Edit/Delete Curve\" is disabled"));

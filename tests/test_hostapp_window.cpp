@@ -21,6 +21,7 @@
 #include <QMenuBar>
 #include <QMouseEvent>
 #include <QStatusBar>
+#include <QStatusTipEvent>
 #include <QStyle>
 #include <QStyleOptionViewItem>
 #include <QPushButton>
@@ -388,10 +389,10 @@ TEST_F(HostWindowTest, EveryStepUndoesToTheSceneOfBeforeIt) {
         SCOPED_TRACE(kernel()->UndoNames().last().toStdString());
         ASSERT_TRUE(window->triggerMenu({QStringLiteral("Edit"), QStringLiteral("Undo")}));
         EXPECT_EQ(snapshot(), before);
-        EXPECT_EQ(window->statusBar()->currentMessage(), hostapp::selectionStatus(*scene()));
+        EXPECT_EQ(window->statusText(), hostapp::selectionStatus(*scene()));
         ASSERT_TRUE(window->triggerMenu({QStringLiteral("Edit"), QStringLiteral("Redo")}));
         EXPECT_EQ(snapshot(), after);
-        EXPECT_EQ(window->statusBar()->currentMessage(), hostapp::selectionStatus(*scene()));
+        EXPECT_EQ(window->statusText(), hostapp::selectionStatus(*scene()));
         ++checked;
     }
     EXPECT_GT(checked, 80);
@@ -613,11 +614,78 @@ TEST_F(HostWindowTest, ObjectListShowsWholeNamesAndTheStatusFollowsItsSelection)
     }
 
     list->topLevelItem(0)->setSelected(true);
-    EXPECT_EQ(window->statusBar()->currentMessage(), QStringLiteral("Selected: Sphere-doviduvi-boolean; Box is active."));
+    EXPECT_EQ(window->statusText(), QStringLiteral("Selected: Sphere-doviduvi-boolean; Box is active."));
     list->topLevelItem(2)->setSelected(true);
-    EXPECT_EQ(window->statusBar()->currentMessage(), QStringLiteral("Selected: Sphere-doviduvi-boolean, Box; Box is active."));
+    EXPECT_EQ(window->statusText(), QStringLiteral("Selected: Sphere-doviduvi-boolean, Box; Box is active."));
     list->clearSelection();
-    EXPECT_EQ(window->statusBar()->currentMessage(), QStringLiteral("Nothing selected; Box is active."));
+    EXPECT_EQ(window->statusText(), QStringLiteral("Nothing selected; Box is active."));
+}
+
+// What the status bar tells of the scene outlives the menus: opened and closed with the
+// keyboard, a menu bar item under the pointer (an empty status tip), a menu item's own tip
+// showing only while the item is current.
+TEST_F(HostWindowTest, TheStatusBarOutlivesTheMenusAndTheirTips) {
+    showWithViewport(QSize(400, 300));
+    QApplication::setActiveWindow(window.get());
+    ASSERT_TRUE(window->triggerMenu({QStringLiteral("Create"), QStringLiteral("Torus")}));
+    const QString torus = QStringLiteral("Selected: Torus; Torus is active.");
+    ASSERT_EQ(window->statusText(), torus);
+
+    // Down moves to an item of the open menu (its tip shows, if it has one); then Esc closes the
+    // menu and Esc leaves the menu bar.
+    for (const Qt::Key menuKey : {Qt::Key_E, Qt::Key_F, Qt::Key_T}) {
+        SCOPED_TRACE(QKeySequence(menuKey).toString().toStdString());
+        QTest::keyClick(window->windowHandle(), menuKey, Qt::AltModifier);
+        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        ASSERT_NE(menu, nullptr) << "Alt opens the menu";
+        QTest::keyClick(menu, Qt::Key_Down);
+        ASSERT_NE(menu->activeAction(), nullptr);
+        const QString tip = menu->activeAction()->statusTip();
+        EXPECT_EQ(window->statusText(), tip.isEmpty() ? torus : tip);
+        QTest::keyClick(menu, Qt::Key_Escape);
+        QTest::keyClick(window->windowHandle(), Qt::Key_Escape);
+        EXPECT_EQ(QApplication::activePopupWidget(), nullptr);
+        EXPECT_EQ(window->statusText(), torus);
+    }
+    // The modes' items and buttons tell what the mode does while the pointer is on them.
+    QMenu* tools = menuNamed(window->menuBar(), QStringLiteral("&Tools"));
+    ASSERT_NE(tools, nullptr);
+    EXPECT_EQ(tools->actions()[1]->statusTip(), hostapp::Viewport::modeHint(hostapp::Viewport::SelectObjects));
+
+    // The pointer on a menu bar item, on an item with a tip, then off it.
+    for (const QString& tip : {QString(), hostapp::Viewport::modeHint(hostapp::Viewport::Orbit), QString()}) {
+        QStatusTipEvent event(tip);
+        QApplication::sendEvent(window->menuBar(), &event);
+        EXPECT_EQ(window->statusText(), tip.isEmpty() ? torus : tip);
+    }
+    EXPECT_EQ(window->findChild<QLabel*>(QStringLiteral("sceneStatus"))->text(), torus);
+}
+
+// While a curve is being drawn, a click on a row of the object list selects the object and
+// leaves the drawing's points and keys in the status bar.
+TEST_F(HostWindowTest, AClickInTheObjectListKeepsTheDrawingsStatus) {
+    showWithViewport(QSize(400, 300));
+    ASSERT_TRUE(window->triggerMenu({QStringLiteral("Create"), QStringLiteral("Cube")}));
+    ASSERT_TRUE(window->triggerMenu({QStringLiteral("Create"), QStringLiteral("Sphere")}));
+    ASSERT_TRUE(window->triggerMenu({QStringLiteral("Tools"), QStringLiteral("Draw View Curve")}));
+    drag(QPoint(100, 100), QPoint(100, 100));
+    drag(QPoint(150, 120), QPoint(150, 120));
+    const QString drawing = window->statusText();
+    EXPECT_TRUE(drawing.startsWith(QStringLiteral("2 points; "))) << drawing.toStdString();
+
+    QTreeWidget* list = window->objectList();
+    const QPoint at = list->visualItemRect(list->topLevelItem(0)).center();
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::NoModifier, at);
+    ASSERT_EQ(scene()->SelectedGeometryCount(), 1u);
+    EXPECT_EQ(scene()->SelectedGeometry(0)->Name(), QStringLiteral("Cube")) << "the click selects";
+    EXPECT_EQ(scene()->ActiveGeometry()->Name(), QStringLiteral("Cube"));
+    EXPECT_EQ(window->statusText(), drawing);
+    EXPECT_EQ(window->viewport()->drawnPointCount(), 2);
+
+    // Once the drawing is dropped, the list's clicks tell the selection again.
+    QTest::keyClick(window->viewport(), Qt::Key_Escape);
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::NoModifier, list->visualItemRect(list->topLevelItem(1)).center());
+    EXPECT_EQ(window->statusText(), QStringLiteral("Selected: Sphere; Sphere is active."));
 }
 
 TEST_F(HostWindowTest, ClosingTheWindowLeavesTheKernelWithoutListeners) {

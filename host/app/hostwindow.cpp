@@ -128,15 +128,23 @@ HostWindow::HostWindow(QWidget* parent) : QMainWindow(parent) {
         action->setChecked(mode == Viewport::Orbit);
         action->setShortcut(QKeySequence(Qt::CTRL + Qt::Key_1 + mode));
         action->setData(mode);
+        action->setStatusTip(Viewport::modeHint(static_cast<Viewport::Mode>(mode)));
         m_pModes->addAction(action);
         toolbar->addAction(action);
         connect(action, &QAction::triggered, this, [this, mode] { m_pViewport->setMode(static_cast<Viewport::Mode>(mode)); });
     }
+    // The scene's text is a widget of the status bar, not a temporary message: Qt shows the
+    // status tips of menu items and tool buttons as temporary messages, which hide it while
+    // they last and give it back when the pointer leaves (an empty tip clears only the tip).
+    m_pSceneStatus = new QLabel(this);
+    m_pSceneStatus->setObjectName(QStringLiteral("sceneStatus"));
+    m_pSceneStatus->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    statusBar()->addWidget(m_pSceneStatus, 1);
     m_pModeLabel = new QLabel(this);
     m_pModeLabel->setObjectName(QStringLiteral("modeLabel"));
     statusBar()->addPermanentWidget(m_pModeLabel);
     connect(m_pViewport, &Viewport::modeChanged, this, &HostWindow::showMode);
-    connect(m_pViewport, &Viewport::status, statusBar(), [this](const QString& text) { statusBar()->showMessage(text); });
+    connect(m_pViewport, &Viewport::status, this, &HostWindow::showStatus);
     connect(m_pViewport, &Viewport::drawingChanged, this, &HostWindow::drawingChanged);
     statusBar()->setObjectName(QStringLiteral("statusBar"));
     showMode(Viewport::Orbit);
@@ -294,8 +302,19 @@ void HostWindow::refresh() {
     // its history: look again once it is done.
     QTimer::singleShot(0, this, &HostWindow::updateActions);
     m_bUpdating = false;
-    statusBar()->showMessage(drawing ? m_pViewport->drawingStatus() : selectionStatus(s));
+    showSceneStatus();
     m_pViewport->update();
+}
+
+void HostWindow::showStatus(const QString& text) { m_pSceneStatus->setText(text); }
+
+QString HostWindow::statusText() const {
+    const QString tip = statusBar()->currentMessage();
+    return tip.isEmpty() ? m_pSceneStatus->text() : tip;
+}
+
+void HostWindow::showSceneStatus() {
+    showStatus(m_pViewport->drawing() ? m_pViewport->drawingStatus() : selectionStatus(scene()));
 }
 
 bool HostWindow::undo() {
@@ -327,7 +346,7 @@ void HostWindow::selectionChanged() {
         return order[a] < order[b];
     });
     scene().SetSelectedGeometries(selected);
-    statusBar()->showMessage(selectionStatus(scene()));
+    showSceneStatus();
     m_pViewport->update();
 }
 
@@ -341,7 +360,7 @@ void HostWindow::currentChanged() {
         font.setBold(other == item);
         other->setFont(0, font);
     }
-    statusBar()->showMessage(selectionStatus(scene()));
+    showSceneStatus();
     m_pViewport->update();
 }
 

@@ -47,6 +47,14 @@ public:
     // the curve being drawn.
     void refresh();
 
+    // The status bar's own text, what it tells of the scene (the selection, the drawing's
+    // points and keys, what an action of the viewport did): it stays until the next change.
+    // A menu item's or tool button's status tip shows over it only while the pointer is on
+    // the item, and an empty tip takes nothing away.
+    void showStatus(const QString& text);
+    // What the status bar shows now: a status tip while one shows, otherwise its own text.
+    QString statusText() const;
+
     // Edit > Undo and Redo. While a curve is being drawn Undo takes back its last point
     // (ending the drawing when none is left) and Redo does nothing, the scene's history
     // untouched; otherwise they undo and redo the scene's last step. False when there was
@@ -91,12 +99,15 @@ private:
     void curveSelectionChanged();
     void deleteSelectedCurve();
     void showMode(int mode);
+    // The selection, or while a curve is being drawn its points and keys.
+    void showSceneStatus();
 
     const mudbox::Plugin* m_pPlugin = nullptr;
     Viewport* m_pViewport;
     QTreeWidget* m_pObjects;
     QTreeWidget* m_pCurves;
     QLabel* m_pModeLabel;
+    QLabel* m_pSceneStatus;
     QDockWidget* m_pSceneDock;
     QAction* m_pImport;
     QAction* m_pUndo;

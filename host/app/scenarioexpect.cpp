@@ -13,7 +13,6 @@
 #include <QAbstractButton>
 #include <QDockWidget>
 #include <QGroupBox>
-#include <QStatusBar>
 
 #include <algorithm>
 
@@ -235,7 +234,7 @@ bool ScenarioRunner::parseExpect(const QJsonValue& value) {
             if (!v.isString()) return fail(Malformed, QStringLiteral("\"status\" is a text"));
             if (!needWindow(QStringLiteral("\"status\""))) return false;
             checks.push_back([=](QStringList& out) {
-                const QString shown = m_pWindow->statusBar()->currentMessage();
+                const QString shown = m_pWindow->statusText();
                 if (shown != v.toString()) differ(out, QStringLiteral("status"), v, shown);
             });
         } else if (key == QLatin1String("enabled")) {

@@ -11,7 +11,6 @@
 #include <QKeySequence>
 #include <QMouseEvent>
 #include <QPointer>
-#include <QStatusBar>
 #include <QTest>
 #include <QWindow>
 
@@ -41,7 +40,7 @@ void ScenarioRunner::showChange(const QString& message) {
     if (!m_pWindow) return;
     mudbox::Kernel()->ViewPort()->Redraw(0, 0.0f, 0.0f, 0.0f, 0.0f);
     mudbox::Kernel()->Interface()->RefreshUI();
-    if (!message.isEmpty()) m_pWindow->statusBar()->showMessage(message);
+    if (!message.isEmpty()) m_pWindow->showStatus(message);
 }
 
 bool ScenarioRunner::menuItemAvailable(const QStringList& path) {

@@ -87,19 +87,20 @@ void Viewport::setMode(Mode mode) {
     m_eMode = mode;
     m_bPressed = m_bDragging = false;
     emit modeChanged(mode);
-    hint();
+    emit status(modeHint(mode));
     update();
 }
 
-void Viewport::hint() {
-    switch (m_eMode) {
-    case Orbit: emit status(tr("Drag to turn the view; the wheel zooms.")); break;
-    case SelectObjects: emit status(tr("Click an object to select it; Shift adds.")); break;
-    case SelectFaces: emit status(tr("Click or drag a box over the active object; Shift adds, Ctrl removes.")); break;
-    case DrawMeshCurve: emit status(tr("Click on a mesh to add points; Enter ends, C closes, Esc drops.")); break;
-    case DrawViewCurve: emit status(tr("Click to add points; Enter ends the closed curve, Esc drops.")); break;
-    case MoveObjects: emit status(tr("Drag an object to move it across the view.")); break;
+QString Viewport::modeHint(Mode mode) {
+    switch (mode) {
+    case Orbit: return tr("Drag to turn the view; the wheel zooms.");
+    case SelectObjects: return tr("Click an object to select it; Shift adds.");
+    case SelectFaces: return tr("Click or drag a box over the active object; Shift adds, Ctrl removes.");
+    case DrawMeshCurve: return tr("Click on a mesh to add points; Enter ends, C closes, Esc drops.");
+    case DrawViewCurve: return tr("Click to add points; Enter ends the closed curve, Esc drops.");
+    case MoveObjects: return tr("Drag an object to move it across the view.");
     }
+    return QString();
 }
 
 void Viewport::paintEvent(QPaintEvent*) {
@@ -339,7 +340,7 @@ bool Viewport::takeBackPoint() {
     m_aNormals.pop_back();
     if (m_aPoints.empty()) {
         emit drawingChanged(false);
-        hint();
+        emit status(modeHint(m_eMode));
     } else {
         emit status(drawingStatus());
     }

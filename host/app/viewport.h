@@ -46,6 +46,9 @@ public:
     // "Orbit", "Select Objects", "Select Faces", "Draw Mesh Curve", "Draw View Curve",
     // "Move Objects".
     static QString modeName(Mode mode);
+    // What the mode does with the mouse: the status bar's text when it is chosen, and the
+    // status tip of its menu item and tool button.
+    static QString modeHint(Mode mode);
 
     // The points of the curve being drawn (none when no curve is drawn).
     int drawnPointCount() const { return static_cast<int>(m_aPoints.size()); }
@@ -85,7 +88,6 @@ private:
     void addCurvePoint(const QPoint& pos);
     void finishCurve(bool close);
     void dropCurve(const QString& why);
-    void hint();
 
     Mode m_eMode = Orbit;
     QPoint m_lastPos, m_pressPos;
