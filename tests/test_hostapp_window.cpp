@@ -1,10 +1,12 @@
 // The host program's interactive main window and its plug-in loader.
 
+#include "colour_lab.h"
 #include "host_fixture.h"
 #include "hostwindow.h"
 #include "picking.h"
 #include "pluginloader.h"
 #include "primitives.h"
+#include "render.h"
 #include "sceneedits.h"
 
 #include <gtest/gtest.h>
@@ -619,6 +621,87 @@ TEST_F(HostWindowTest, ObjectListShowsWholeNamesAndTheStatusFollowsItsSelection)
     EXPECT_EQ(window->statusText(), QStringLiteral("Selected: Sphere-doviduvi-boolean, Box; Box is active."));
     list->clearSelection();
     EXPECT_EQ(window->statusText(), QStringLiteral("Nothing selected; Box is active."));
+}
+
+// The colour a picture shows an object in, alone, neither selected nor active: the middle of
+// a picture looking at it square-on from the front (full light on a cube's, a sphere's or a
+// torus's front). The camera is left there.
+QRgb colourInPicture(mudbox::Scene& scene, mudbox::Geometry* object) {
+    const std::vector<mudbox::Geometry*> selected = [&scene] {
+        std::vector<mudbox::Geometry*> list;
+        for (unsigned int i = 0; i < scene.SelectedGeometryCount(); ++i) list.push_back(scene.SelectedGeometry(i));
+        return list;
+    }();
+    mudbox::Geometry* active = scene.ActiveGeometry();
+    mudbox::Camera* camera = scene.ActiveCamera();
+    std::vector<bool> visible;
+    for (unsigned int i = 0; i < scene.GeometryCount(); ++i) {
+        visible.push_back(scene.Geometry(i)->IsVisible());
+        scene.Geometry(i)->SetVisible(scene.Geometry(i) == object);
+    }
+    scene.SetSelectedGeometries({});
+    scene.SetActiveGeometry(nullptr);
+    const Vector at = object->Transformation()->Position();
+    camera->SetOrthographic(true);
+    camera->SetOrthoHeight(30.0f);
+    camera->LookAt(at + Vector(0, 0, 40), at, Vector(0, 1, 0));
+    const QRgb colour = hostapp::renderScene(scene, 64, 64).pixel(32, 32);
+    for (unsigned int i = 0; i < scene.GeometryCount(); ++i) scene.Geometry(i)->SetVisible(visible[i]);
+    scene.SetSelectedGeometries(selected);
+    scene.SetActiveGeometry(active);
+    return colour;
+}
+
+// Objects made one after another by hand, each dragged aside before the next (steps that
+// make nodes of their own in between), each take the colour after the last new object's,
+// and keep it through undo and redo of everything; a new object made after an undone one
+// still follows the undone one's colour.
+TEST_F(HostWindowTest, EachNewObjectTakesTheNextColourAndKeepsItThroughUndoAndRedo) {
+    showWithViewport(QSize(640, 480));
+    const QStringList kinds{"Cube", "Sphere", "Torus", "Cube", "Sphere", "Torus", "Cube"};
+    const QPoint aside[] = {{-220, -150}, {0, -150}, {220, -150}, {-220, 150}, {0, 150}, {220, 150}, {-220, 0}};
+    std::vector<mudbox::Geometry*> objects;
+    for (int i = 0; i < kinds.size(); ++i) {
+        ASSERT_TRUE(window->triggerMenu({QStringLiteral("Create"), kinds[i]}));
+        objects.push_back(scene()->ActiveGeometry());
+        // Aside, by Move Objects: the new object lies at the origin, in the middle of the view
+        // (a torus around it: grabbed by its ring's top nearest the camera).
+        ASSERT_TRUE(window->triggerMenu({QStringLiteral("Tools"), QStringLiteral("Move Objects")}));
+        const QPoint grab = pixelOf(kinds[i] == QLatin1String("Torus") ? Vector(3.2f, 1.5f, 3.9f) : Vector()).toPoint();
+        hostapp::Hit hit;
+        ASSERT_TRUE(pickAt(grab, &hit) && hit.geometry == objects.back()) << kinds[i].toStdString();
+        drag(grab, grab + aside[i]);
+        ASSERT_NE(objects.back()->Transformation()->Position(), Vector()) << kinds[i].toStdString() << " moved";
+    }
+    ASSERT_EQ(kernel()->UndoCount(), 2 * kinds.size());
+    std::vector<QRgb> colours;
+    for (mudbox::Geometry* g : objects) colours.push_back(colourInPicture(*scene(), g));
+    for (size_t i = 0; i < colours.size(); ++i) {
+        SCOPED_TRACE(std::to_string(i) + " " + rgbText(colours[i]));
+        for (size_t j = i + 1; j < colours.size() && j < i + 5; ++j)
+            EXPECT_GE(difference(colours[i], colours[j]), 20.0) << "five in turn: " << j;
+        if (i >= 5) {
+            // Another shape: its front's light may differ a little.
+            EXPECT_LT(difference(colours[i], colours[i - 5]), 5.0) << "the turn begins again after five";
+        }
+    }
+
+    while (window->undoCount() > 0) ASSERT_TRUE(window->undo());
+    EXPECT_EQ(scene()->GeometryCount(), 0u);
+    while (window->redoCount() > 0) ASSERT_TRUE(window->redo());
+    ASSERT_EQ(scene()->GeometryCount(), objects.size());
+    for (size_t i = 0; i < objects.size(); ++i) {
+        ASSERT_EQ(scene()->Geometry(static_cast<unsigned int>(i)), objects[i]) << "the same object is back";
+        EXPECT_EQ(colourInPicture(*scene(), objects[i]), colours[i]) << i << ": its own colour back";
+    }
+
+    // The last object undone, a new one follows it in the turn, not the one before it.
+    ASSERT_TRUE(window->undo());
+    ASSERT_TRUE(window->undo());
+    ASSERT_TRUE(window->triggerMenu({QStringLiteral("Create"), QStringLiteral("Sphere")}));
+    const QRgb next = colourInPicture(*scene(), scene()->ActiveGeometry());
+    EXPECT_GE(difference(next, colours[colours.size() - 1]), 20.0);
+    EXPECT_GE(difference(next, colours[colours.size() - 2]), 20.0);
 }
 
 // What the status bar tells of the scene outlives the menus: opened and closed with the

@@ -1,6 +1,7 @@
 #include "hostwindow.h"
 
 #include "meshio.h"
+#include "objectcolours.h"
 #include "sceneedits.h"
 
 #include <QAction>
@@ -262,6 +263,8 @@ void HostWindow::refresh() {
     const bool drawing = m_pViewport->drawing();
     m_pObjects->clear();
     const mudbox::Scene& s = scene();
+    // Every change of the scene refreshes the window: a new object takes its colour as it enters.
+    noteNewObjects(s);
     std::unordered_set<const mudbox::Geometry*> selected;
     for (unsigned int k = 0; k < s.SelectedGeometryCount(); ++k) selected.insert(s.SelectedGeometry(k));
     QTreeWidgetItem* current = nullptr;

@@ -1,5 +1,6 @@
 #include "render.h"
 
+#include "objectcolours.h"
 #include "primitives.h"
 
 #include <QColor>
@@ -22,11 +23,6 @@ const QColor kBackground(64, 66, 70);
 const QColor kSelectedFace(255, 140, 0);
 const QColor kSelectedObjectTint(90, 150, 255);
 const QColor kActiveTint(110, 210, 255);
-// Objects' own colours: warm and green pastels, none of them blue or orange, so that neither
-// a selected object's blue tint nor a selected face's orange is ever taken for an object's
-// own colour. Measured in CIELAB (tests/test_hostapp_render.cpp): none has a blue or violet
-// hue, each is at least 45 from the selected faces' orange and 20 from any of them tinted.
-const QColor kObjectColours[] = {{130, 200, 130}, {235, 150, 200}, {225, 212, 140}, {235, 170, 140}, {195, 230, 120}};
 const QColor kCurve(250, 230, 120);
 const QColor kSelectedCurve(255, 140, 30);
 
@@ -88,13 +84,10 @@ void fillTriangle(QImage& image, std::vector<float>& depth, const Vector& a, con
     }
 }
 
-// An object's own colour, from its node ID: the same for its whole life, whatever its place
-// in the scene. Cycling through the five by ID gives objects made one after another
-// different colours unless their IDs are a multiple of five apart. Selected objects are
-// tinted blue, the active one more strongly.
-QColor objectColour(const mudbox::Geometry& g, bool selected, bool active) {
-    constexpr size_t count = sizeof kObjectColours / sizeof kObjectColours[0];
-    const QColor& base = kObjectColours[static_cast<unsigned int>(g.ID()) % count];
+// An object's colour: its own (objectcolours.h), tinted blue when it is selected, more
+// strongly when it is the active object.
+QColor objectColour(const mudbox::Scene& scene, const mudbox::Geometry& g, bool selected, bool active) {
+    const QColor base = ownColour(scene, g);
     const double weight = active ? 0.6 : selected ? 0.4 : 0.0;
     auto mix = [weight](int a, int b) { return static_cast<int>(std::lround(a + (b - a) * weight)); };
     const QColor& tint = active ? kActiveTint : kSelectedObjectTint;
@@ -184,10 +177,11 @@ QImage renderScene(const mudbox::Scene& scene, int width, int height) {
     std::vector<float> depth(static_cast<size_t>(image.width()) * image.height(), -std::numeric_limits<float>::infinity());
     std::unordered_set<const mudbox::Geometry*> selected;
     for (unsigned int i = 0; i < scene.SelectedGeometryCount(); ++i) selected.insert(scene.SelectedGeometry(i));
+    noteNewObjects(scene);
     for (unsigned int i = 0; i < scene.GeometryCount(); ++i) {
         const mudbox::Geometry* g = scene.Geometry(i);
         if (g->IsVisible() && g->ActiveLevel())
-            drawGeometry(image, depth, view, *g, objectColour(*g, selected.count(g) != 0, g == scene.ActiveGeometry()));
+            drawGeometry(image, depth, view, *g, objectColour(scene, *g, selected.count(g) != 0, g == scene.ActiveGeometry()));
     }
     drawCurves(image, scene, view);
     return image;

@@ -4,6 +4,7 @@
 
 #include "hostwindow.h"
 #include "meshio.h"
+#include "objectcolours.h"
 #include "primitives.h"
 #include "scenariojson.h"
 
@@ -88,6 +89,8 @@ ScenarioRunner::Result ScenarioRunner::run(const QByteArray& json, const QString
     for (const auto& action : m_aActions) {
         m_sWhere = action.first;
         if (!action.second()) return m_eResult;
+        // Objects take their colours in the order they enter, also when no picture is made.
+        if (mudbox::Kernel()) noteNewObjects(*mudbox::Kernel()->Scene());
         QCoreApplication::processEvents();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
