@@ -11,6 +11,7 @@
 #include <QImage>
 #include <QRect>
 
+#include <algorithm>
 #include <cmath>
 #include <set>
 #include <vector>
@@ -73,16 +74,17 @@ TEST_F(HostTest, ClosedViewCurvesAreDrawnClosed) {
     }
 }
 
-// A person tells an object's own colour from a selected or active object's tint and from a
-// selected face's orange: colours measured in pictures, a cube's front face square-on to an
-// orthographic camera (full light) in the middle of the picture.
-TEST_F(HostTest, ObjectColoursAreFarFromTheSelectionColours) {
+// A person tells an object's own colour from a selected object's and from the active one's,
+// and each of those from a selected face's orange: colours measured in pictures, a cube's
+// front face square-on to an orthographic camera (full light) in the middle of the picture,
+// for objects made one after another (every own colour several times).
+TEST_F(HostTest, SelectedAndActiveObjectsReadAsSuchOnEveryColour) {
     mudbox::Camera* camera = scene()->ActiveCamera();
     camera->LookAt(Vector(0, 0, 40), Vector(0, 0, 0));
     camera->SetOrthographic(true);
     camera->SetOrthoHeight(30.0f);
     auto middle = [this] { return hostapp::renderScene(*scene(), 64, 64).pixel(32, 32); };
-    std::vector<QRgb> own, tinted;
+    std::vector<QRgb> own, selected, active;
     QRgb selectedFace = 0;
     for (int object = 0; object < 20; ++object) {
         mudbox::Geometry* g = hostapp::addObject(*scene(), QStringLiteral("Box"), hostapp::createCube(*scene(), 10.0f, true));
@@ -90,24 +92,42 @@ TEST_F(HostTest, ObjectColoursAreFarFromTheSelectionColours) {
         scene()->SetActiveGeometry(nullptr);
         own.push_back(middle());
         scene()->SetSelectedGeometries({g});
-        tinted.push_back(middle());
+        selected.push_back(middle());
         scene()->SetActiveGeometry(g);
-        tinted.push_back(middle());
+        active.push_back(middle());
         mudbox::Mesh* mesh = g->ActiveLevel();
         for (unsigned int f = 0; f < mesh->FaceCount(); ++f) mesh->SetFaceSelected(f);
         selectedFace = middle();
         scene()->RemoveGeometry(g);
     }
-    EXPECT_GE(std::set<QRgb>(own.begin(), own.end()).size(), 4u) << "several colours";
+    EXPECT_EQ(std::set<QRgb>(own.begin(), own.end()).size(), 5u) << "five colours";
     for (size_t i = 0; i + 1 < own.size(); ++i) EXPECT_NE(own[i], own[i + 1]) << "objects made one after another differ";
+    std::vector<QRgb> tinted(selected);
+    tinted.insert(tinted.end(), active.begin(), active.end());
     for (QRgb c : own) {
         SCOPED_TRACE("own colour " + rgbText(c));
-        // Not blue, violet or lavender, the hues of the selection's tint.
+        // Not blue, violet or lavender, the hues of the selection.
         EXPECT_TRUE(lab(c).hue() < 200.0 || lab(c).hue() > 330.0) << lab(c).hue();
         EXPECT_GE(difference(c, selectedFace), 45.0) << "from the selected faces' orange";
-        for (QRgb t : tinted) EXPECT_GE(difference(c, t), 20.0) << "from any object tinted, " << rgbText(t);
+        for (QRgb t : tinted) EXPECT_GE(difference(c, t), 20.0) << "from any object selected or active, " << rgbText(t);
     }
-    for (QRgb t : tinted) EXPECT_GE(difference(t, selectedFace), 45.0) << rgbText(t);
+    for (size_t i = 0; i < own.size(); ++i) {
+        SCOPED_TRACE("object " + std::to_string(i) + ": " + rgbText(own[i]) + " selected " + rgbText(selected[i]) + " active " +
+                     rgbText(active[i]));
+        for (QRgb t : {selected[i], active[i]}) {
+            // Plainly blue whatever the object's own colour: blue the strongest channel by far,
+            // a blue hue, and far from the selected faces' orange.
+            EXPECT_GE(qBlue(t) - std::max(qRed(t), qGreen(t)), 30);
+            EXPECT_TRUE(lab(t).hue() > 240.0 && lab(t).hue() < 310.0) << lab(t).hue();
+            EXPECT_GE(difference(t, selectedFace), 45.0);
+        }
+        // Two strengths: the active object a deeper, more saturated blue than a selected one.
+        EXPECT_GE(difference(selected[i], active[i]), 30.0);
+        EXPECT_GE(lab(active[i]).chroma(), lab(selected[i]).chroma() + 20.0);
+        EXPECT_LT(lab(active[i]).L, lab(selected[i]).L);
+        // Told apart across objects too: no selected object looks like any active one.
+        for (QRgb a : active) EXPECT_GE(difference(selected[i], a), 20.0) << rgbText(a);
+    }
 }
 
 // Selected faces are orange whatever their object's colour or tint, lit from the front,

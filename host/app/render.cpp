@@ -21,8 +21,12 @@ namespace {
 
 const QColor kBackground(64, 66, 70);
 const QColor kSelectedFace(255, 140, 0);
-const QColor kSelectedObjectTint(90, 150, 255);
-const QColor kActiveTint(110, 210, 255);
+// Selected objects are drawn in a light blue, the active one in a deep blue, each keeping a
+// little of the object's own colour: far from every own colour, from each other and from the
+// selected faces' orange (tests/test_hostapp_render.cpp measures them in pictures).
+const QColor kSelectedObjectTint(80, 150, 255);
+const QColor kActiveTint(30, 80, 255);
+constexpr double kSelectedWeight = 0.7, kActiveWeight = 0.85;
 const QColor kCurve(250, 230, 120);
 const QColor kSelectedCurve(255, 140, 30);
 
@@ -84,13 +88,14 @@ void fillTriangle(QImage& image, std::vector<float>& depth, const Vector& a, con
     }
 }
 
-// An object's colour: its own (objectcolours.h), tinted blue when it is selected, more
-// strongly when it is the active object.
+// An object's colour: its own (objectcolours.h), or the selection's blue, light for a
+// selected object and deep for the active one.
 QColor objectColour(const mudbox::Scene& scene, const mudbox::Geometry& g, bool selected, bool active) {
     const QColor base = ownColour(scene, g);
-    const double weight = active ? 0.6 : selected ? 0.4 : 0.0;
-    auto mix = [weight](int a, int b) { return static_cast<int>(std::lround(a + (b - a) * weight)); };
+    if (!selected && !active) return base;
+    const double weight = active ? kActiveWeight : kSelectedWeight;
     const QColor& tint = active ? kActiveTint : kSelectedObjectTint;
+    auto mix = [weight](int a, int b) { return static_cast<int>(std::lround(a + (b - a) * weight)); };
     return QColor(mix(base.red(), tint.red()), mix(base.green(), tint.green()), mix(base.blue(), tint.blue()));
 }
 
