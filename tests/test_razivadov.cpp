@@ -3,6 +3,7 @@
 #include "razivadov_window.h"
 
 #include "primitives.h"
+#include "sceneedits.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -453,24 +454,73 @@ TEST_F(RaziVadovWindowTest, VuviVoduWithReplaceRemovesBothSources) {
     EXPECT_EQ(scene()->ActiveGeometry(), scene()->Geometry(0));
 }
 
-// An operand picked earlier that has left the scene since (here: replaced by a DoviDuvi)
-// counts as not chosen, and its label is cleared; the other operand stays.
-TEST_F(RaziVadovWindowTest, OperandThatLeftTheSceneCountsAsNotChosen) {
-    Geometry* box = addCube(QStringLiteral("Box"));
-    Geometry* ball = addCube(QStringLiteral("Ball"), Vector(4, 0, 0));
-    pickA(box);
-    pickB(ball);
-    scene()->SetActiveGeometry(box);
+// An operand whose object leaves the scene is dropped at once, however it leaves (the undo
+// of its creation, a replacing DoviDuvi, the redo of one): its label reads "Add an object"
+// again and is disabled, and the other operand stays. An object that comes back is not
+// taken up again until it is picked anew.
+TEST_F(RaziVadovWindowTest, OperandThatLeavesTheSceneIsDroppedAtOnce) {
+    Geometry* box = addCube(QStringLiteral("Box"), Vector(4, 0, 0));
+    pickB(box);
+    Geometry* sphere = hostapp::createObject(hostapp::Primitive::Sphere);  // Create > Sphere
+    ASSERT_NE(sphere, nullptr);
+    pickA(sphere);
+    expectOperand("lbl_obj_A_name", sphere, window->refObjectA);
+
+    ASSERT_TRUE(kernel()->Undo());  // Ctrl+Z
+    ASSERT_FALSE(scene()->Contains(sphere));
+    expectOperand("lbl_obj_A_name", nullptr, window->refObjectA);
+    expectOperand("lbl_obj_B_name", box, window->refObjectB);
+    ASSERT_TRUE(kernel()->Redo());
+    ASSERT_TRUE(scene()->Contains(sphere));
+    expectOperand("lbl_obj_A_name", nullptr, window->refObjectA);
+
+    // Replaced by a DoviDuvi of its own.
+    pickA(sphere);
+    scene()->SetActiveGeometry(sphere);
     setDensity(3);
     click("btn_doviduvi");
-    ASSERT_FALSE(scene()->Contains(box));
     ASSERT_TRUE(messageTexts().isEmpty());
+    ASSERT_FALSE(scene()->Contains(sphere));
+    expectOperand("lbl_obj_A_name", nullptr, window->refObjectA);
+    expectOperand("lbl_obj_B_name", box, window->refObjectB);
+
+    // Taken out again by the redo of that DoviDuvi.
+    ASSERT_TRUE(kernel()->Undo());
+    ASSERT_TRUE(scene()->Contains(sphere));
+    pickA(sphere);
+    ASSERT_TRUE(kernel()->Redo());
+    ASSERT_FALSE(scene()->Contains(sphere));
+    expectOperand("lbl_obj_A_name", nullptr, window->refObjectA);
+    expectOperand("lbl_obj_B_name", box, window->refObjectB);
 
     const int undo = kernel()->UndoCount();
     click("btn_bool_union");
     EXPECT_EQ(messageTexts(), QStringList(QStringLiteral("Please add 2 objects to boolean.")));
-    expectOperand("lbl_obj_A_name", nullptr, window->refObjectA);
-    expectOperand("lbl_obj_B_name", ball, window->refObjectB);
     EXPECT_EQ(kernel()->UndoCount(), undo);
-    EXPECT_EQ(sceneNames(), QStringList({QStringLiteral("Ball"), QStringLiteral("Box")}));
+}
+
+// Operands whose objects stay in the scene keep their labels while other objects come and
+// go and while a DoviDuvi that keeps its source (hidden) is done and undone; the Boolean
+// then takes both.
+TEST_F(RaziVadovWindowTest, OperandThatStaysInTheSceneKeepsItsLabel) {
+    Geometry* box = addCube(QStringLiteral("Box"));
+    Geometry* ball = addCube(QStringLiteral("Ball"), Vector(4, 0, 0));
+    pick(box, ball);
+    ASSERT_NE(hostapp::createObject(hostapp::Primitive::Torus), nullptr);
+    ASSERT_TRUE(kernel()->Undo());
+    scene()->SetActiveGeometry(box);
+    setReplace(false);
+    setDensity(3);
+    click("btn_doviduvi");
+    ASSERT_TRUE(messageTexts().isEmpty());
+    ASSERT_EQ(sceneNames(), QStringList({QStringLiteral("Box"), QStringLiteral("Ball"), QStringLiteral("Box-doviduvi")}));
+    expectOperand("lbl_obj_A_name", box, window->refObjectA);
+    expectOperand("lbl_obj_B_name", ball, window->refObjectB);
+    ASSERT_TRUE(kernel()->Undo());
+    expectOperand("lbl_obj_A_name", box, window->refObjectA);
+    expectOperand("lbl_obj_B_name", ball, window->refObjectB);
+
+    click("btn_bool_union");
+    EXPECT_TRUE(messageTexts().isEmpty());
+    EXPECT_EQ(sceneNames(), QStringList({QStringLiteral("Box"), QStringLiteral("Ball"), QStringLiteral("Box-boolean")}));
 }
