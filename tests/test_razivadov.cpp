@@ -2,7 +2,9 @@
 // DoviDuvi and VuviVodu buttons with their checks, messages, names and effects on the scene.
 #include "razivadov_window.h"
 
+#include "meshextract.h"
 #include "primitives.h"
+#include "scene_checks.h"
 #include "sceneedits.h"
 
 #include <QCheckBox>
@@ -14,6 +16,7 @@
 #include <QSpinBox>
 #include <QTest>
 
+#include <cmath>
 #include <limits>
 
 using mudbox::Geometry;
@@ -497,6 +500,42 @@ TEST_F(RaziVadovWindowTest, OperandThatLeavesTheSceneIsDroppedAtOnce) {
     click("btn_bool_union");
     EXPECT_EQ(messageTexts(), QStringList(QStringLiteral("Please add 2 objects to boolean.")));
     EXPECT_EQ(kernel()->UndoCount(), undo);
+}
+
+// The volume tells inside from outside by filling in from outside, so a closed cavity
+// comes back solid. The case a user meets first (README): the closed shell Mesh Extract
+// makes of every face of the cube that Create > Cube gives (edge 10, thickness 1: the
+// cube's own faces turned inward, within the cube grown along its corners' normals to
+// 10 + 2 / sqrt(3) across) encloses 387.9; DoviDuvi at density 6 gives back about 1,384,
+// the grown cube whole, its cavity filled. Booleans take it as solid too.
+TEST_F(RaziVadovWindowTest, DoviDuviFillsTheCavityOfAClosedShell) {
+    Geometry* cube = hostapp::createObject(hostapp::Primitive::Cube);
+    mudbox::Mesh* faces = cube->ActiveLevel();
+    for (unsigned f = 0; f < faces->FaceCount(); ++f) faces->SetFaceSelected(f);
+    showMeshExtract();
+    ASSERT_NE(MeshExtract::sMeshExtract, nullptr);
+    QTest::mouseClick(MeshExtract::sMeshExtract->findChild<QPushButton*>(QStringLiteral("btn_extract")), Qt::LeftButton);
+    ASSERT_TRUE(messageTexts().isEmpty());
+    Geometry* shell = scene()->ActiveGeometry();
+    ASSERT_EQ(shell->Name(), QStringLiteral("ExtractedMesh"));
+    const double grown = std::pow(10.0 + 2.0 / std::sqrt(3.0), 3.0);
+    EXPECT_NEAR(worldSignedVolume(*shell), grown - 1000.0, 0.05);
+    EXPECT_NEAR(worldSignedVolume(*shell), 387.9, 0.05);
+
+    setDensity(6);
+    click("btn_doviduvi");
+    ASSERT_TRUE(messageTexts().isEmpty());
+    const double remeshed = worldSignedVolume(*scene()->ActiveGeometry());
+    EXPECT_NEAR(remeshed, grown, 0.01 * grown);
+    EXPECT_NEAR(remeshed, 1384.0, 1.0);
+
+    // An Intersection with a cube that lies in the cavity finds it solid there.
+    ASSERT_TRUE(kernel()->Undo());
+    Geometry* inside = addCube(QStringLiteral("Inside"), Vector(), 4.0f);
+    pick(shell, inside);
+    click("btn_bool_intersection");
+    ASSERT_TRUE(messageTexts().isEmpty());
+    EXPECT_NEAR(worldSignedVolume(*scene()->ActiveGeometry()), 64.0, 2.0);
 }
 
 // Operands whose objects stay in the scene keep their labels while other objects come and
