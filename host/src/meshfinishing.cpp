@@ -266,7 +266,8 @@ void findNeighbours(const unsigned int* indices, unsigned int faceCount, unsigne
                 continue;
             }
             many.prepare(vertexCount);
-            for (const SideRecord* s = leaving; s != last; ++s) noteFace(many.lowest(s->other, s < entering), faceOf(*s));
+            for (const SideRecord* s = leaving; s != last; ++s)
+                noteFace(many.lowest(s->other, s < entering), faceOf(*s));
             for (const SideRecord* s = leaving; s != last; ++s)
                 adjacency[s->side] = neighbourOf(faceOf(*s), many.lowest(s->other, s >= entering));
             for (const SideRecord* s = leaving; s != last; ++s) many.clear(s->other);

@@ -155,7 +155,8 @@ void Scene::AddListener(Node* listener) {
 }
 
 void Scene::RemoveListener(Node* listener) {
-    if (listener) m_aListeners.erase(std::remove(m_aListeners.begin(), m_aListeners.end(), listener->ID()), m_aListeners.end());
+    if (!listener) return;
+    m_aListeners.erase(std::remove(m_aListeners.begin(), m_aListeners.end(), listener->ID()), m_aListeners.end());
 }
 
 void Scene::notify(Event event, class Geometry* g) {
