@@ -245,12 +245,14 @@ void findNeighbours(const unsigned int* indices, unsigned int faceCount, unsigne
     const unsigned int* first = arrays.first.data();
     const SideRecord* sides = arrays.sides.data();
     const auto faceOf = [](const SideRecord& side) { return static_cast<int>(side.side / Sides); };
-    // A side's neighbour among the sides the other way round between the same two vertices.
+    // A side's neighbour: the lowest face but its own among the sides the other way round
+    // between the same two vertices.
     const auto settle = [&](const SideRecord& side, const SideRecord* otherWay, const SideRecord* otherWayEnd) {
-        LowestFaces lowest{kNoFace, kNoFace};
+        const int own = faceOf(side);
+        int neighbour = kNoFace;
         for (const SideRecord* o = otherWay; o != otherWayEnd; ++o)
-            if (o->other == side.other) noteFace(lowest, faceOf(*o));
-        adjacency[side.side] = neighbourOf(faceOf(side), lowest);
+            if (o->other == side.other && faceOf(*o) != own) neighbour = std::min(neighbour, faceOf(*o));
+        adjacency[side.side] = neighbour == kNoFace ? -1 : neighbour;
     };
     constexpr size_t kFewSides = 16;
     forEachBlock(workers, vertexCount, kParallelGrain / 4, [&](size_t begin, size_t end) {
