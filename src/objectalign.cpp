@@ -35,9 +35,13 @@ ObjectAlign::ObjectAlign(QWidget* parent, Qt::WindowFlags flags)
         const AlignType type = entry.type;
         connect(entry.button, &QAbstractButton::clicked, this, [this, type] { alignToOrigin(type); });
     }
+    sceneWatcher = std::make_unique<SceneWatcher>([this](mudbox::Geometry* left) {
+        if (left == refObject) clearRefObject();
+    });
 }
 
 ObjectAlign::~ObjectAlign() {
+    sceneWatcher.reset();
     refObject = nullptr;
     sObjectAlign = nullptr;
     delete ui;
@@ -61,9 +65,7 @@ void ObjectAlign::clearRefObject() {
 }
 
 void ObjectAlign::alignToTarget(AlignType type) {
-    // The window is not told when its target leaves the scene: a target the scene no
-    // longer holds is forgotten, as if none had been chosen.
-    if (refObject && !mudbox::Kernel()->Scene()->Contains(refObject)) clearRefObject();
+    // The target is in the scene: the window forgets it as soon as it leaves.
     if (!refObject) {
         showError(QStringLiteral("Please add an alignment target."));
         return;

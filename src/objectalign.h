@@ -3,10 +3,13 @@
 #pragma once
 
 #include "alignedgeo.h"
+#include "scenewatcher.h"
 
 #include <mudbox/mudbox.h>
 
 #include <QDockWidget>
+
+#include <memory>
 
 class Ui_ObjectAlignForm;
 
@@ -31,6 +34,8 @@ public:
 
     Ui_ObjectAlignForm* ui;
     mudbox::Geometry* refObject;  // the alignment target (not owned); null when none is chosen
+    // Forgets the target as soon as its geometry leaves the scene.
+    std::unique_ptr<SceneWatcher> sceneWatcher;
 
 private:
     // Collects the objects to move and commits one AlignedGeo onto the given position.

@@ -49,11 +49,17 @@ RaziVadov::RaziVadov(QWidget* parent, Qt::WindowFlags flags)
     connect(ui->btn_bool_difference, &QAbstractButton::clicked, this, [this] { doBoolean(BoolDifference); });
     connect(ui->btn_bool_intersection, &QAbstractButton::clicked, this, [this] { doBoolean(BoolIntersection); });
 
+    sceneWatcher = std::make_unique<SceneWatcher>([this](mudbox::Geometry* left) {
+        if (left == refObjectA) clearRefObjectA();
+        if (left == refObjectB) clearRefObjectB();
+    });
+
     // Registers the volume library's grid types; harmless when a later window calls it again.
     openvdb::initialize();
 }
 
 RaziVadov::~RaziVadov() {
+    sceneWatcher.reset();
     refObjectA = nullptr;
     refObjectB = nullptr;
     sRaziVadov = nullptr;
@@ -927,10 +933,7 @@ void RaziVadov::doDoviDuvi() {
 void RaziVadov::doBoolean(BoolType type) {
     const ActionSettings settings = readActionSettings();
 
-    // An operand that has left the scene since it was picked counts as not chosen.
-    if (refObjectA && !mudbox::Kernel()->Scene()->Contains(refObjectA)) clearRefObjectA();
-    if (refObjectB && !mudbox::Kernel()->Scene()->Contains(refObjectB)) clearRefObjectB();
-
+    // Operands are in the scene: the window drops one as soon as it leaves.
     mudbox::Geometry* a = refObjectA;
     mudbox::Geometry* b = refObjectB;
     if (!a || !b) {

@@ -4,6 +4,7 @@
 
 #include "meshutils.h"
 #include "sceneoperation.h"
+#include "scenewatcher.h"
 
 #include <mudbox/mudbox.h>
 
@@ -22,6 +23,7 @@
 
 #include <cstdint>
 #include <initializer_list>
+#include <memory>
 #include <new>
 #include <vector>
 
@@ -52,6 +54,8 @@ public:
     Ui_RaziVadovForm* ui;
     mudbox::Geometry* refObjectA;  // VuviVodu operand A (not owned); null when none is chosen
     mudbox::Geometry* refObjectB;  // VuviVodu operand B (not owned)
+    // Drops an operand as soon as its geometry leaves the scene.
+    std::unique_ptr<SceneWatcher> sceneWatcher;
 
     // Operand pickers.
     void addRefObjectA();

@@ -4,6 +4,9 @@
 #include <QPointer>
 #include <QWidget>
 
+#include <utility>
+#include <vector>
+
 using namespace mudbox;
 
 namespace {
@@ -335,6 +338,75 @@ TEST_F(KernelTest, RefreshAndRedrawAreCountedAndPassedToListeners) {
     EXPECT_EQ(kernel()->ViewPort()->RedrawCount(), 2);
     EXPECT_EQ(refreshed, 1);
     EXPECT_EQ(redrawn, 2);
+}
+
+namespace {
+
+// A node that notes what the scene tells it, as (event, geometry ID), and may take itself
+// off when told.
+class SceneListener : public Node {
+public:
+    void OnNodeEvent(int event, Node* sender) override {
+        heard.push_back({event, sender ? sender->ID() : 0});
+        if (leaveWhenTold) Kernel()->Scene()->RemoveListener(this);
+    }
+    std::vector<std::pair<int, int>> heard;
+    bool leaveWhenTold = false;
+};
+
+}  // namespace
+
+// Every geometry that enters or leaves the scene, by an edit, an operation, its undo or its
+// redo, is told to every listener right after, and nothing else is.
+TEST_F(KernelTest, SceneTellsItsListenersOfEveryGeometryThatEntersOrLeaves) {
+    constexpr int added = Scene::GeometryAdded, removed = Scene::GeometryRemoved;
+    SceneListener listener;
+    listener.Initialize();
+    scene()->AddListener(&listener);
+    scene()->AddListener(&listener);  // once is enough
+    SceneListener uninitialised;
+    scene()->AddListener(&uninitialised);  // no ID, no listener
+    auto* gone = new SceneListener;
+    gone->Initialize();
+    scene()->AddListener(gone);
+    delete gone;  // passed over from now on
+    SceneListener leaving;
+    leaving.Initialize();
+    leaving.leaveWhenTold = true;
+    scene()->AddListener(&leaving);
+
+    Geometry* other = addGeometry("Other", nullptr);
+    Geometry* result = addGeometry("Result", nullptr, false);
+    scene()->AddGeometry(other, 0);     // there already
+    scene()->RemoveGeometry(result);    // not there
+    const std::vector<std::pair<int, int>> entered{{added, other->ID()}};
+    EXPECT_EQ(listener.heard, entered);
+    EXPECT_EQ(leaving.heard, entered) << "told once, then off";
+    EXPECT_TRUE(uninitialised.heard.empty());
+
+    listener.heard.clear();
+    ReplaceOp op;
+    op.Initialize();
+    op.sources = {geometry, other};
+    op.result = result;
+    kernel()->DoOperation(&op, false, false);
+    const std::vector<std::pair<int, int>> replaced{
+        {removed, geometry->ID()}, {removed, other->ID()}, {added, result->ID()}};
+    const std::vector<std::pair<int, int>> putBack{
+        {removed, result->ID()}, {added, geometry->ID()}, {added, other->ID()}};
+    EXPECT_EQ(listener.heard, replaced);
+    listener.heard.clear();
+    ASSERT_TRUE(kernel()->Undo());
+    EXPECT_EQ(listener.heard, putBack);
+    listener.heard.clear();
+    ASSERT_TRUE(kernel()->Redo());
+    EXPECT_EQ(listener.heard, replaced);
+
+    listener.heard.clear();
+    scene()->RemoveListener(&listener);
+    ASSERT_TRUE(kernel()->Undo());
+    EXPECT_TRUE(listener.heard.empty());
+    EXPECT_EQ(leaving.heard, entered);
 }
 
 namespace {

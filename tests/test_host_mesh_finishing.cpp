@@ -13,6 +13,7 @@
 #include <cmath>
 #include <limits>
 #include <map>
+#include <set>
 #include <sstream>
 #include <string>
 
@@ -34,26 +35,29 @@ bool usable(const Topology& mesh, unsigned f) {
 }
 
 // The adjacency rules read directly: side a -> b (a != b) of a face whose corners all
-// exist meets the first such face, in face order, that runs b -> a, unless that face is
-// the side's own; every other side is open.
+// exist meets the first such face, in face order, other than its own, that runs b -> a;
+// every other side is open.
 std::vector<int> referenceAdjacency(const Topology& mesh) {
     const unsigned sides = mesh.SideCount();
-    std::map<std::pair<unsigned, unsigned>, int> firstFace;
+    std::map<std::pair<unsigned, unsigned>, std::set<int>> faces;
     for (unsigned f = 0; f < mesh.FaceCount(); ++f) {
         if (!usable(mesh, f)) continue;
         for (unsigned s = 0; s < sides; ++s) {
             const unsigned a = mesh.FaceVertexIndex(f, s), b = mesh.FaceVertexIndex(f, (s + 1) % sides);
-            if (a != b) firstFace.emplace(std::make_pair(a, b), static_cast<int>(f));
+            if (a != b) faces[{a, b}].insert(static_cast<int>(f));
         }
     }
     std::vector<int> adjacency(size_t(mesh.FaceCount()) * sides, -1);
     for (unsigned f = 0; f < mesh.FaceCount(); ++f) {
         if (!usable(mesh, f)) continue;
         for (unsigned s = 0; s < sides; ++s) {
-            const auto partner =
-                firstFace.find({mesh.FaceVertexIndex(f, (s + 1) % sides), mesh.FaceVertexIndex(f, s)});
-            if (partner != firstFace.end() && partner->second != static_cast<int>(f))
-                adjacency[size_t(f) * sides + s] = partner->second;
+            const auto partners = faces.find({mesh.FaceVertexIndex(f, (s + 1) % sides), mesh.FaceVertexIndex(f, s)});
+            if (partners == faces.end()) continue;
+            for (int g : partners->second)
+                if (g != static_cast<int>(f)) {
+                    adjacency[size_t(f) * sides + s] = g;
+                    break;
+                }
         }
     }
     return adjacency;
@@ -180,6 +184,16 @@ std::vector<Soup> awkwardMeshes() {
         repeatedTriangle(2000, 0),
         repeatedTriangle(30000, 4),
     };
+    // Faces folded onto a spoke ahead of the fan, so that the first face running a spoke
+    // either way is the folded one, at the centre's many sides and at the rim's few.
+    for (unsigned n : {40u, 30000u}) {
+        Soup folded = fan(tri, n);
+        folded.name += ", a folded face on every third spoke first";
+        std::vector<unsigned> folds;
+        for (unsigned i = 0; i < n; i += 3) folds.insert(folds.end(), {0, 1 + i, 0});
+        folded.indices.insert(folded.indices.begin(), folds.begin(), folds.end());
+        meshes.push_back(folded);
+    }
     Soup fanTwice = fan(tri, 300);
     fanTwice.name = "triangle fan, every face twice";
     fanTwice.indices.insert(fanTwice.indices.end(), fanTwice.indices.begin(), fanTwice.indices.end());

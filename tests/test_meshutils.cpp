@@ -7,6 +7,7 @@
 
 #include <cmath>
 #include <limits>
+#include <string>
 #include <vector>
 
 using mudbox::Topology;
@@ -73,11 +74,29 @@ namespace {
 const std::vector<Vector> kTetraPositions = {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {0, 0, 1}};
 const std::vector<unsigned> kTetraQuads = {0, 2, 1, 1, 0, 0, 1, 3, 1, 2, 2, 3, 3, 2, 0, 3};
 
+// Every side between two different corners meets another face that runs along it the
+// other way.
+void expectEveryRealSideMeetsAFaceTheOtherWay(const mudbox::Mesh& mesh) {
+    const unsigned sides = mesh.SideCount();
+    for (unsigned f = 0; f < mesh.FaceCount(); ++f)
+        for (unsigned s = 0; s < sides; ++s) {
+            const unsigned a = mesh.FaceVertexIndex(f, s), b = mesh.FaceVertexIndex(f, (s + 1) % sides);
+            if (a == b) continue;
+            const int g = sides == 4 ? mesh.QuadAdjacency(f, s) : mesh.TriangleAdjacency(f, s);
+            ASSERT_GE(g, 0) << "face " << f << " side " << s;
+            EXPECT_NE(g, static_cast<int>(f)) << "face " << f << " side " << s;
+            bool reversed = false;
+            for (unsigned t = 0; t < sides; ++t)
+                reversed = reversed || (mesh.FaceVertexIndex(unsigned(g), t) == b &&
+                                        mesh.FaceVertexIndex(unsigned(g), (t + 1) % sides) == a);
+            EXPECT_TRUE(reversed) << "face " << f << " side " << s << " meets face " << g;
+        }
+}
+
 }  // namespace
 
 // A quad mesh holds a triangle as a quad with one corner repeated; the side between the two
-// equal corners is no side. The plug-in's test and the host's flag agree on every case, and
-// every real side of a closed case meets a face that runs along it the other way.
+// equal corners is no side. The plug-in's test and the host's flag agree on every case.
 TEST_F(MeshUtilsTest, ClosednessPassesOverSidesBetweenEqualCorners) {
     const struct {
         const char* what;
@@ -102,19 +121,50 @@ TEST_F(MeshUtilsTest, ClosednessPassesOverSidesBetweenEqualCorners) {
         mudbox::Mesh* mesh = makeMesh(Topology::typeQuadric, c.positions, c.quads);
         EXPECT_EQ(isGeoClosed(*addGeometry(c.what, mesh)), c.closed);
         EXPECT_EQ(hostapp::isClosed(*mesh), c.closed);
-        if (!c.closed) continue;
-        for (unsigned f = 0; f < mesh->FaceCount(); ++f)
-            for (unsigned s = 0; s < 4; ++s) {
-                const unsigned a = mesh->FaceVertexIndex(f, s), b = mesh->FaceVertexIndex(f, (s + 1) % 4);
-                if (a == b) continue;
-                const int g = mesh->QuadAdjacency(f, s);
-                ASSERT_GE(g, 0) << "face " << f << " side " << s;
-                bool reversed = false;
-                for (unsigned t = 0; t < 4; ++t)
-                    reversed = reversed || (mesh->FaceVertexIndex(unsigned(g), t) == b &&
-                                            mesh->FaceVertexIndex(unsigned(g), (t + 1) % 4) == a);
-                EXPECT_TRUE(reversed) << "face " << f << " side " << s << " meets face " << g;
-            }
+        if (c.closed) expectEveryRealSideMeetsAFaceTheOtherWay(*mesh);
+    }
+}
+
+// A solid with one more face lying on one of its edges a -> b, a face that runs the edge
+// both ways (its other sides join equal corners): the solid stays closed whether that face
+// comes first or last and wherever its corners start, and the solid without one of the
+// faces along the edge stays open.
+TEST_F(MeshUtilsTest, ClosednessDoesNotDependOnTheOrderOfTheFaces) {
+    // The cube's edge 0 -> 1 is run by its face 2 (0, 1, 5, 4), 1 -> 0 by its face 0; the
+    // tetrahedron's edge 0 -> 1 by its face 1 (0, 1, 3), 1 -> 0 by its face 0.
+    const std::vector<unsigned> tetraTriangles = {0, 2, 1, 0, 1, 3, 1, 2, 3, 3, 2, 0};
+    const struct {
+        const char* solid;
+        Topology::FaceType type;
+        const std::vector<Vector>& positions;
+        const std::vector<unsigned>& faces;
+        unsigned faceAlongTheEdge;
+        std::vector<std::vector<unsigned>> extraFaces;
+    } solids[] = {
+        {"cube", Topology::typeQuadric, kCubePositions, kCubeQuads, 2,
+         {{0, 0, 1, 1}, {1, 1, 0, 0}, {0, 1, 1, 0}, {0, 0, 0, 1}, {1, 0, 0, 0}, {0, 1, 0, 1}, {1, 0, 1, 0}}},
+        {"tetrahedron", Topology::typeTriangular, kTetraPositions, tetraTriangles, 1,
+         {{0, 0, 1}, {1, 0, 0}, {0, 1, 1}, {1, 1, 0}}},
+    };
+    for (const auto& solid : solids) {
+        const unsigned sides = solid.type == Topology::typeQuadric ? 4 : 3;
+        for (const std::vector<unsigned>& extra : solid.extraFaces)
+            for (bool extraFirst : {true, false})
+                for (bool open : {false, true}) {
+                    std::vector<unsigned> faces = solid.faces;
+                    if (open)
+                        faces.erase(faces.begin() + solid.faceAlongTheEdge * sides,
+                                    faces.begin() + (solid.faceAlongTheEdge + 1) * sides);
+                    faces.insert(extraFirst ? faces.begin() : faces.end(), extra.begin(), extra.end());
+                    std::string what = std::string(solid.solid) + (open ? " without a face" : "") + ", (";
+                    for (size_t c = 0; c < extra.size(); ++c) what += (c ? ", " : "") + std::string(extra[c] ? "b" : "a");
+                    what += extraFirst ? ") first" : ") last";
+                    SCOPED_TRACE(what);
+                    mudbox::Mesh* mesh = makeMesh(solid.type, solid.positions, faces);
+                    EXPECT_EQ(isGeoClosed(*addGeometry(what.c_str(), mesh)), !open);
+                    EXPECT_EQ(hostapp::isClosed(*mesh), !open);
+                    if (!open) expectEveryRealSideMeetsAFaceTheOtherWay(*mesh);
+                }
     }
 }
 

@@ -4,6 +4,7 @@
 #include "plugin_windows.h"
 
 #include "objectalign.h"
+#include "sceneedits.h"
 
 #include <QAbstractButton>
 #include <QCoreApplication>
@@ -191,13 +192,20 @@ TEST_F(ObjectAlignTest, ReopenedWindowHasNoTarget) {
     EXPECT_EQ(messageTexts(), QStringList{QStringLiteral("Please add an alignment target.")});
 }
 
-// A target that has left the scene since it was picked is never used: the press acts as
-// with no target and the window forgets it.
-TEST_F(ObjectAlignTest, TargetThatLeftTheSceneIsForgotten) {
+// A target that leaves the scene is forgotten at once, however it leaves (taken out, the
+// undo of its creation): the label reads "Add an alignment target" again, and a press acts
+// as with no target. Back in the scene it is not taken up again until picked anew.
+TEST_F(ObjectAlignTest, TargetThatLeavesTheSceneIsForgottenAtOnce) {
     Geometry* anchor = object("Anchor", Vector(1, 2, 3));
     Geometry* mover = object("Mover", Vector(9, 9, 9));
+    const auto expectNoTarget = [&] {
+        EXPECT_EQ(window->refObject, nullptr);
+        EXPECT_EQ(label()->text(), kNoTarget);
+        EXPECT_FALSE(label()->isEnabled());
+    };
     pick(anchor);
     scene()->RemoveGeometry(anchor);
+    expectNoTarget();
     select({mover});
     const int redrawsBefore = redraws();
     click("btn_align_target_XYZ");
@@ -205,14 +213,23 @@ TEST_F(ObjectAlignTest, TargetThatLeftTheSceneIsForgotten) {
     EXPECT_EQ(position(mover), Vector(9, 9, 9));
     EXPECT_EQ(redraws(), redrawsBefore);
     EXPECT_EQ(kernel()->UndoCount(), 0);
-    EXPECT_EQ(window->refObject, nullptr);
-    EXPECT_EQ(label()->text(), kNoTarget);
-    EXPECT_FALSE(label()->isEnabled());
+    expectNoTarget();
 
-    // Back in the scene it is not taken up again until picked anew.
     scene()->AddGeometry(anchor, 0);
-    click("btn_align_target_XYZ");
-    EXPECT_EQ(position(mover), Vector(9, 9, 9));
+    expectNoTarget();
+
+    Geometry* sphere = hostapp::createObject(hostapp::Primitive::Sphere);  // Create > Sphere
+    pick(sphere);
+    EXPECT_EQ(label()->text(), QStringLiteral("Sphere"));
+    ASSERT_TRUE(kernel()->Undo());  // Ctrl+Z
+    expectNoTarget();
+
+    // A target that stays keeps its label while another object leaves.
+    pick(anchor);
+    scene()->RemoveGeometry(mover);
+    EXPECT_EQ(window->refObject, anchor);
+    EXPECT_EQ(label()->text(), QStringLiteral("Anchor"));
+    EXPECT_TRUE(label()->isEnabled());
 }
 
 // ---------------------------------------------------------------------------------------

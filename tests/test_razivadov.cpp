@@ -2,7 +2,10 @@
 // DoviDuvi and VuviVodu buttons with their checks, messages, names and effects on the scene.
 #include "razivadov_window.h"
 
+#include "meshextract.h"
 #include "primitives.h"
+#include "scene_checks.h"
+#include "sceneedits.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -13,6 +16,7 @@
 #include <QSpinBox>
 #include <QTest>
 
+#include <cmath>
 #include <limits>
 
 using mudbox::Geometry;
@@ -453,24 +457,109 @@ TEST_F(RaziVadovWindowTest, VuviVoduWithReplaceRemovesBothSources) {
     EXPECT_EQ(scene()->ActiveGeometry(), scene()->Geometry(0));
 }
 
-// An operand picked earlier that has left the scene since (here: replaced by a DoviDuvi)
-// counts as not chosen, and its label is cleared; the other operand stays.
-TEST_F(RaziVadovWindowTest, OperandThatLeftTheSceneCountsAsNotChosen) {
-    Geometry* box = addCube(QStringLiteral("Box"));
-    Geometry* ball = addCube(QStringLiteral("Ball"), Vector(4, 0, 0));
-    pickA(box);
-    pickB(ball);
-    scene()->SetActiveGeometry(box);
+// An operand whose object leaves the scene is dropped at once, however it leaves (the undo
+// of its creation, a replacing DoviDuvi, the redo of one): its label reads "Add an object"
+// again and is disabled, and the other operand stays. An object that comes back is not
+// taken up again until it is picked anew.
+TEST_F(RaziVadovWindowTest, OperandThatLeavesTheSceneIsDroppedAtOnce) {
+    Geometry* box = addCube(QStringLiteral("Box"), Vector(4, 0, 0));
+    pickB(box);
+    Geometry* sphere = hostapp::createObject(hostapp::Primitive::Sphere);  // Create > Sphere
+    ASSERT_NE(sphere, nullptr);
+    pickA(sphere);
+    expectOperand("lbl_obj_A_name", sphere, window->refObjectA);
+
+    ASSERT_TRUE(kernel()->Undo());  // Ctrl+Z
+    ASSERT_FALSE(scene()->Contains(sphere));
+    expectOperand("lbl_obj_A_name", nullptr, window->refObjectA);
+    expectOperand("lbl_obj_B_name", box, window->refObjectB);
+    ASSERT_TRUE(kernel()->Redo());
+    ASSERT_TRUE(scene()->Contains(sphere));
+    expectOperand("lbl_obj_A_name", nullptr, window->refObjectA);
+
+    // Replaced by a DoviDuvi of its own.
+    pickA(sphere);
+    scene()->SetActiveGeometry(sphere);
     setDensity(3);
     click("btn_doviduvi");
-    ASSERT_FALSE(scene()->Contains(box));
     ASSERT_TRUE(messageTexts().isEmpty());
+    ASSERT_FALSE(scene()->Contains(sphere));
+    expectOperand("lbl_obj_A_name", nullptr, window->refObjectA);
+    expectOperand("lbl_obj_B_name", box, window->refObjectB);
+
+    // Taken out again by the redo of that DoviDuvi.
+    ASSERT_TRUE(kernel()->Undo());
+    ASSERT_TRUE(scene()->Contains(sphere));
+    pickA(sphere);
+    ASSERT_TRUE(kernel()->Redo());
+    ASSERT_FALSE(scene()->Contains(sphere));
+    expectOperand("lbl_obj_A_name", nullptr, window->refObjectA);
+    expectOperand("lbl_obj_B_name", box, window->refObjectB);
 
     const int undo = kernel()->UndoCount();
     click("btn_bool_union");
     EXPECT_EQ(messageTexts(), QStringList(QStringLiteral("Please add 2 objects to boolean.")));
-    expectOperand("lbl_obj_A_name", nullptr, window->refObjectA);
-    expectOperand("lbl_obj_B_name", ball, window->refObjectB);
     EXPECT_EQ(kernel()->UndoCount(), undo);
-    EXPECT_EQ(sceneNames(), QStringList({QStringLiteral("Ball"), QStringLiteral("Box")}));
+}
+
+// The volume tells inside from outside by filling in from outside, so a closed cavity
+// comes back solid. The case a user meets first (README): the closed shell Mesh Extract
+// makes of every face of the cube that Create > Cube gives (edge 10, thickness 1: the
+// cube's own faces turned inward, within the cube grown along its corners' normals to
+// 10 + 2 / sqrt(3) across) encloses 387.9; DoviDuvi at density 6 gives back about 1,384,
+// the grown cube whole, its cavity filled. Booleans take it as solid too.
+TEST_F(RaziVadovWindowTest, DoviDuviFillsTheCavityOfAClosedShell) {
+    Geometry* cube = hostapp::createObject(hostapp::Primitive::Cube);
+    mudbox::Mesh* faces = cube->ActiveLevel();
+    for (unsigned f = 0; f < faces->FaceCount(); ++f) faces->SetFaceSelected(f);
+    showMeshExtract();
+    ASSERT_NE(MeshExtract::sMeshExtract, nullptr);
+    QTest::mouseClick(MeshExtract::sMeshExtract->findChild<QPushButton*>(QStringLiteral("btn_extract")), Qt::LeftButton);
+    ASSERT_TRUE(messageTexts().isEmpty());
+    Geometry* shell = scene()->ActiveGeometry();
+    ASSERT_EQ(shell->Name(), QStringLiteral("ExtractedMesh"));
+    const double grown = std::pow(10.0 + 2.0 / std::sqrt(3.0), 3.0);
+    EXPECT_NEAR(worldSignedVolume(*shell), grown - 1000.0, 0.05);
+    EXPECT_NEAR(worldSignedVolume(*shell), 387.9, 0.05);
+
+    setDensity(6);
+    click("btn_doviduvi");
+    ASSERT_TRUE(messageTexts().isEmpty());
+    const double remeshed = worldSignedVolume(*scene()->ActiveGeometry());
+    EXPECT_NEAR(remeshed, grown, 0.01 * grown);
+    EXPECT_NEAR(remeshed, 1384.0, 1.0);
+
+    // An Intersection with a cube that lies in the cavity finds it solid there.
+    ASSERT_TRUE(kernel()->Undo());
+    Geometry* inside = addCube(QStringLiteral("Inside"), Vector(), 4.0f);
+    pick(shell, inside);
+    click("btn_bool_intersection");
+    ASSERT_TRUE(messageTexts().isEmpty());
+    EXPECT_NEAR(worldSignedVolume(*scene()->ActiveGeometry()), 64.0, 2.0);
+}
+
+// Operands whose objects stay in the scene keep their labels while other objects come and
+// go and while a DoviDuvi that keeps its source (hidden) is done and undone; the Boolean
+// then takes both.
+TEST_F(RaziVadovWindowTest, OperandThatStaysInTheSceneKeepsItsLabel) {
+    Geometry* box = addCube(QStringLiteral("Box"));
+    Geometry* ball = addCube(QStringLiteral("Ball"), Vector(4, 0, 0));
+    pick(box, ball);
+    ASSERT_NE(hostapp::createObject(hostapp::Primitive::Torus), nullptr);
+    ASSERT_TRUE(kernel()->Undo());
+    scene()->SetActiveGeometry(box);
+    setReplace(false);
+    setDensity(3);
+    click("btn_doviduvi");
+    ASSERT_TRUE(messageTexts().isEmpty());
+    ASSERT_EQ(sceneNames(), QStringList({QStringLiteral("Box"), QStringLiteral("Ball"), QStringLiteral("Box-doviduvi")}));
+    expectOperand("lbl_obj_A_name", box, window->refObjectA);
+    expectOperand("lbl_obj_B_name", ball, window->refObjectB);
+    ASSERT_TRUE(kernel()->Undo());
+    expectOperand("lbl_obj_A_name", box, window->refObjectA);
+    expectOperand("lbl_obj_B_name", ball, window->refObjectB);
+
+    click("btn_bool_union");
+    EXPECT_TRUE(messageTexts().isEmpty());
+    EXPECT_EQ(sceneNames(), QStringList({QStringLiteral("Box"), QStringLiteral("Ball"), QStringLiteral("Box-boolean")}));
 }

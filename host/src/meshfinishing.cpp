@@ -164,26 +164,42 @@ void cornersByVertex(size_t workers, const unsigned int* indices, unsigned int f
 
 constexpr int kNoFace = std::numeric_limits<int>::max();
 
-// A side meets the first face, in face order, that holds it the other way round, unless
-// that face is its own.
-inline int neighbourOf(int face, int firstOtherWay) {
-    return firstOtherWay == kNoFace || firstOtherWay == face ? -1 : firstOtherWay;
+// The two lowest faces, in face order, of the sides between the same two vertices in one
+// direction; kNoFace where there are fewer.
+using LowestFaces = std::array<int, 2>;
+
+inline void noteFace(LowestFaces& lowest, int face) {
+    if (face < lowest[0]) {
+        lowest[1] = lowest[0];
+        lowest[0] = face;
+    } else if (face != lowest[0] && face < lowest[1]) {
+        lowest[1] = face;
+    }
 }
 
-// The first face, by direction, of the sides between one vertex and each of its
+// A side meets the first face, in face order, other than its own, that holds it the other
+// way round: which face comes first, or where a face's corners start, never opens a side
+// that another face closes.
+inline int neighbourOf(int face, const LowestFaces& otherWay) {
+    const int neighbour = otherWay[0] != face ? otherWay[0] : otherWay[1];
+    return neighbour == kNoFace ? -1 : neighbour;
+}
+
+// The lowest faces, by direction, of the sides between one vertex and each of its
 // neighbours, looked up by the neighbour's index: no search. Grown to the vertex count
 // when first needed, and left as it was found after each vertex, so that it is filled
 // once per thread.
-class FirstFacesByNeighbour {
+class LowestFacesByNeighbour {
 public:
     void prepare(size_t vertexCount) {
-        if (m_faces.size() < vertexCount) m_faces.resize(vertexCount, {kNoFace, kNoFace});
+        if (m_faces.size() < vertexCount) m_faces.resize(vertexCount, kNone);
     }
-    int& first(unsigned int other, bool leaves) { return m_faces[other][leaves]; }
-    void clear(unsigned int other) { m_faces[other] = {kNoFace, kNoFace}; }
+    LowestFaces& lowest(unsigned int other, bool leaves) { return m_faces[other][leaves]; }
+    void clear(unsigned int other) { m_faces[other] = kNone; }
 
 private:
-    std::vector<std::array<int, 2>> m_faces;  // [0] the first face entering the vertex, [1] leaving it
+    static constexpr std::array<LowestFaces, 2> kNone{{{kNoFace, kNoFace}, {kNoFace, kNoFace}}};
+    std::vector<std::array<LowestFaces, 2>> m_faces;  // [0] the faces entering the vertex, [1] leaving it
 };
 
 template <unsigned Sides>
@@ -229,16 +245,18 @@ void findNeighbours(const unsigned int* indices, unsigned int faceCount, unsigne
     const unsigned int* first = arrays.first.data();
     const SideRecord* sides = arrays.sides.data();
     const auto faceOf = [](const SideRecord& side) { return static_cast<int>(side.side / Sides); };
-    // A side's neighbour among the sides the other way round between the same two vertices.
+    // A side's neighbour: the lowest face but its own among the sides the other way round
+    // between the same two vertices.
     const auto settle = [&](const SideRecord& side, const SideRecord* otherWay, const SideRecord* otherWayEnd) {
-        int firstOtherWay = kNoFace;
+        const int own = faceOf(side);
+        int neighbour = kNoFace;
         for (const SideRecord* o = otherWay; o != otherWayEnd; ++o)
-            if (o->other == side.other) firstOtherWay = std::min(firstOtherWay, faceOf(*o));
-        adjacency[side.side] = neighbourOf(faceOf(side), firstOtherWay);
+            if (o->other == side.other && faceOf(*o) != own) neighbour = std::min(neighbour, faceOf(*o));
+        adjacency[side.side] = neighbour == kNoFace ? -1 : neighbour;
     };
     constexpr size_t kFewSides = 16;
     forEachBlock(workers, vertexCount, kParallelGrain / 4, [&](size_t begin, size_t end) {
-        thread_local FirstFacesByNeighbour many;  // kept by each worker, like the working arrays
+        thread_local LowestFacesByNeighbour many;  // kept by each worker, like the working arrays
         for (size_t m = begin; m < end; ++m) {
             const SideRecord* leaving = sides + first[2 * m];
             const SideRecord* entering = sides + first[2 * m + 1];
@@ -250,12 +268,10 @@ void findNeighbours(const unsigned int* indices, unsigned int faceCount, unsigne
                 continue;
             }
             many.prepare(vertexCount);
-            for (const SideRecord* s = leaving; s != last; ++s) {
-                int& firstFace = many.first(s->other, s < entering);
-                firstFace = std::min(firstFace, faceOf(*s));
-            }
             for (const SideRecord* s = leaving; s != last; ++s)
-                adjacency[s->side] = neighbourOf(faceOf(*s), many.first(s->other, s >= entering));
+                noteFace(many.lowest(s->other, s < entering), faceOf(*s));
+            for (const SideRecord* s = leaving; s != last; ++s)
+                adjacency[s->side] = neighbourOf(faceOf(*s), many.lowest(s->other, s >= entering));
             for (const SideRecord* s = leaving; s != last; ++s) many.clear(s->other);
         }
     });

@@ -91,6 +91,7 @@ Scene::~Scene() {
     m_aSelected.clear();
     m_aCurves.clear();
     m_aSelectedCurves.clear();
+    m_aListeners.clear();
     m_pActive = nullptr;
     // Newest first: a geometry goes before the meshes made for it.
     while (!m_aOwned.empty()) m_aOwned.pop_back();
@@ -131,7 +132,9 @@ int Scene::AddGeometry(class Geometry* g, int) {
     if (!g) return -1;
     if (!m_aInScene.insert(g).second) return GeometryIndex(g);
     m_aGeometries.push_back(g);
-    return static_cast<int>(m_aGeometries.size()) - 1;
+    const int index = static_cast<int>(m_aGeometries.size()) - 1;
+    notify(GeometryAdded, g);
+    return index;
 }
 
 bool Scene::RemoveGeometry(class Geometry* g) {
@@ -141,7 +144,33 @@ bool Scene::RemoveGeometry(class Geometry* g) {
     m_aInScene.erase(g);
     m_aSelected.erase(std::remove(m_aSelected.begin(), m_aSelected.end(), g), m_aSelected.end());
     if (m_pActive == g) m_pActive = nullptr;
+    notify(GeometryRemoved, g);
     return true;
+}
+
+void Scene::AddListener(Node* listener) {
+    if (!listener || !listener->ID()) return;
+    if (std::find(m_aListeners.begin(), m_aListeners.end(), listener->ID()) == m_aListeners.end())
+        m_aListeners.push_back(listener->ID());
+}
+
+void Scene::RemoveListener(Node* listener) {
+    if (!listener) return;
+    m_aListeners.erase(std::remove(m_aListeners.begin(), m_aListeners.end(), listener->ID()), m_aListeners.end());
+}
+
+void Scene::notify(Event event, class Geometry* g) {
+    if (m_aListeners.empty()) return;
+    // The listeners of now; each is looked up again before it is told, as an earlier one
+    // may have taken it off (or destroyed it).
+    const std::vector<int> listeners = m_aListeners;
+    for (int id : listeners) {
+        if (std::find(m_aListeners.begin(), m_aListeners.end(), id) == m_aListeners.end()) continue;
+        if (Node* listener = Node::ByID(id))
+            listener->OnNodeEvent(event, g);
+        else
+            m_aListeners.erase(std::remove(m_aListeners.begin(), m_aListeners.end(), id), m_aListeners.end());
+    }
 }
 
 void Scene::SetActiveGeometry(class Geometry* g) {

@@ -84,11 +84,12 @@ public:
     const unsigned int* IndexArray() const { return m_aIndices.data(); }
 
     // Finds the neighbour across every side: a side from a to b meets the first face, in
-    // face order, that holds the side from b to a, unless that face is its own. A side
-    // without such a partner (an open border, a neighbour wound the other way, a side
-    // with both corners equal) stays open, and so does every side of a face with a corner
-    // out of range, which is nobody's neighbour. Linear time whatever the valence; large
-    // meshes are shared out over the worker threads, with the same result.
+    // face order, other than its own, that holds the side from b to a; whether a side is
+    // open depends neither on the order of the faces nor on where a face's corners start.
+    // A side without such a partner (an open border, a neighbour wound the other way, a
+    // side with both corners equal) stays open, and so does every side of a face with a
+    // corner out of range, which is nobody's neighbour. Linear time whatever the valence;
+    // large meshes are shared out over the worker threads, with the same result.
     // The arguments are accepted for the host's interface and change nothing here.
     void RecalculateAdjacency(bool faces = true, bool vertices = true);
     // The face across side `side` of `face`, or -1 for an open side (or before the

@@ -135,6 +135,19 @@ public:
     // can be added again. False when it was not in the scene.
     bool RemoveGeometry(class Geometry* g);
 
+    // Listeners: nodes told of the geometries that enter and leave the scene, as a plug-in
+    // window that remembers some of them must be. Right after AddGeometry puts a geometry
+    // in the scene, and right after RemoveGeometry takes one out (an undo, a redo, any
+    // operation or edit), the scene calls each listener's OnNodeEvent with GeometryAdded or
+    // GeometryRemoved and the geometry, in the order the listeners were added. Listeners
+    // are kept by node ID (AddListener ignores a node without one, or one listening
+    // already): a listener destroyed without RemoveListener is passed over. A listener may
+    // change the scene or the listeners from OnNodeEvent; a listener added then is told of
+    // the next change, one removed then is told no more.
+    enum Event { GeometryAdded = 1, GeometryRemoved = 2 };
+    void AddListener(Node* listener);
+    void RemoveListener(Node* listener);
+
     class Geometry* ActiveGeometry() const { return m_pActive; }
     void SetActiveGeometry(class Geometry* g);
 
@@ -183,6 +196,8 @@ private:
     std::vector<CurveBase*> m_aSelectedCurves;
     class Geometry* m_pActive = nullptr;
     Camera* m_pCamera;
+    std::vector<int> m_aListeners;  // node IDs
+    void notify(Event event, class Geometry* g);
     std::vector<std::unique_ptr<Node>> m_aOwned;
     std::unordered_set<const Node*> m_aOwnedSet;  // finds an owned object quickly
 };
