@@ -174,7 +174,7 @@ openvdb::FloatGrid::Ptr RaziVadov::geoToGrid(const mudbox::Geometry& geometry,
 
 openvdb::FloatGrid::Ptr RaziVadov::geoToGrid(const mudbox::Geometry& geometry,
                                              const openvdb::math::Transform& transform, VolumeMemoryGuard& guard) {
-    openvdb::FloatGrid::Ptr grid = convert(geometry, transform, guard.interrupter(), [&](size_t vertexCount) {
+    openvdb::FloatGrid::Ptr grid = convert(geometry, transform, guard.startConversion(), [&](size_t vertexCount) {
         return guard.fits(VolumeMemoryGuard::pointsNeed(vertexCount));
     });
     // A conversion the guard stopped midway holds part of a grid: it goes at once.

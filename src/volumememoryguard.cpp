@@ -30,8 +30,12 @@ double procValue(const char* file, const std::string& key) {
     return -1.0;
 }
 
-// The conversion's phases after the voxelization, as the volume library reports them to its
-// interrupter (percent done), and what each can still add: up to 94 the band is widened to
+// What a conversion can still add, as a share of the growth so far, in the phase the volume
+// library reports to its interrupter (percent done; none while voxelizing). While the
+// polygons are voxelized, each worker thread into trees of its own, the growth is checked
+// apart (wasInterrupted): those trees are then merged into the grid's, which may take as
+// much again where they are mostly internal nodes (parts far apart, each in nodes of its
+// own). Up to 94 the band is widened to
 // its full width, which raised the growth by at most a fifth (in bench_razivadov_memory's
 // cases); at 94 the distances are renormalised through a buffer of one float per voxel of
 // every leaf, half of what the distances and the closest-polygon indices held before (those
@@ -50,6 +54,11 @@ VolumeMemoryGuard::VolumeMemoryGuard() : m_start(residentSize()), m_budget(avail
 VolumeMemoryGuard::~VolumeMemoryGuard() {
     // What the refused work freed would otherwise stay with the allocator, resident.
     if (refused()) malloc_trim(0);
+}
+
+openvdb::util::NullInterrupter& VolumeMemoryGuard::startConversion() {
+    m_conversionStart = growth();
+    return m_interrupter;
 }
 
 double VolumeMemoryGuard::growth() const { return std::max(0.0, residentSize() - m_start); }
@@ -78,7 +87,8 @@ bool VolumeMemoryGuard::Interrupter::wasInterrupted(int percent) {
     }
     m_lastRead.store(now, std::memory_order_relaxed);
     const double growth = m_guard.growth();
-    if (growth * (1.0 + phaseShare(percent)) > m_guard.m_budget) m_guard.m_refused.store(true, std::memory_order_relaxed);
+    const double still = percent < 0 ? std::max(0.0, growth - m_guard.m_conversionStart) : phaseShare(percent) * growth;
+    if (growth + still > m_guard.m_budget) m_guard.m_refused.store(true, std::memory_order_relaxed);
     m_reading.store(false, std::memory_order_release);
     return m_guard.refused();
 }

@@ -42,8 +42,9 @@ public:
     bool refused() const { return m_refused.load(std::memory_order_relaxed); }
     // Refuses from now on (the memory ran out all the same).
     void refuse() { m_refused.store(true, std::memory_order_relaxed); }
-    // The interrupter of one mesh-to-volume conversion (thread-safe; one conversion at a time).
-    openvdb::util::NullInterrupter& interrupter() { return m_interrupter; }
+    // The interrupter of one mesh-to-volume conversion, which starts now (thread-safe; one
+    // conversion at a time).
+    openvdb::util::NullInterrupter& startConversion();
     // The growth of the resident size since the guard began, in bytes, read now.
     double growth() const;
     double budget() const { return m_budget; }
@@ -78,6 +79,7 @@ private:
 
     double m_start;
     double m_budget;
+    double m_conversionStart = 0.0;  // the growth when the conversion began
     std::atomic<bool> m_refused{false};
     Interrupter m_interrupter{*this};
 };
