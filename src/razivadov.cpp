@@ -13,6 +13,7 @@
 #include <QLabel>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <memory>
 #include <vector>
@@ -339,18 +340,59 @@ bool RaziVadov::fitsFloatPrecision(const mudbox::Geometry& geometry, double voxe
     });
 }
 
+namespace {
+
+// The area of the largest triangle of the geometry's faces in world space (a quad counts as
+// its two triangles from its first corner), in square world units.
+double largestTriangleArea(const mudbox::Geometry& geometry) {
+    const mudbox::Mesh* mesh = geometry.ActiveLevel();
+    if (!mesh) return 0.0;
+    const mudbox::Matrix world = geometry.Transformation()->LocalToWorldMatrix();
+    const mudbox::Vector* positions = mesh->PositionArray();
+    const unsigned int* corners = mesh->IndexArray();
+    const unsigned int perFace = cornersPerFace(*mesh), vertexCount = mesh->VertexCount();
+    std::atomic<double> largest(0.0);
+    forEachBlock(mesh->FaceCount(), [&](size_t begin, size_t end) {
+        double area = 0.0;
+        for (size_t f = begin; f < end; ++f) {
+            const unsigned int* c = corners + f * perFace;
+            mudbox::Vector p[4];
+            bool valid = true;
+            for (unsigned int k = 0; k < perFace; ++k) {
+                valid = valid && c[k] < vertexCount;
+                if (valid) p[k] = toWorld(world, positions[c[k]]);
+            }
+            if (!valid) continue;
+            for (unsigned int t = 1; t + 1 < perFace; ++t) {
+                const mudbox::Vector n = (p[t] - p[0]) & (p[t + 1] - p[0]);
+                area = std::max(area, 0.5 * std::sqrt(double(n.x) * n.x + double(n.y) * n.y + double(n.z) * n.z));
+            }
+        }
+        double seen = largest.load(std::memory_order_relaxed);
+        while (area > seen && !largest.compare_exchange_weak(seen, area, std::memory_order_relaxed)) {
+        }
+    });
+    return largest.load();
+}
+
+}  // namespace
+
 bool RaziVadov::checkVolumeWork(const std::vector<const mudbox::Geometry*>& sources, double voxelSize) {
     for (const mudbox::Geometry* source : sources)
         if (!fitsFloatPrecision(*source, voxelSize)) {
             showError(QStringLiteral("Geometry lies too far from the origin to process at this density."));
             return false;
         }
-    // Each conversion first places the source's points in the grid's index space; no
-    // guard would let work start that cannot hold even those.
-    size_t points = 0;
-    for (const mudbox::Geometry* source : sources)
-        if (const mudbox::Mesh* mesh = source->ActiveLevel()) points = std::max<size_t>(points, mesh->VertexCount());
-    if (VolumeMemoryGuard::pointsNeed(points) > VolumeMemoryGuard::availableMemory()) {
+    // The least the work takes: the sources are converted one at a time, and no guard would
+    // let a conversion start that cannot fit.
+    double least = 0.0;
+    for (const mudbox::Geometry* source : sources) {
+        const mudbox::Mesh* mesh = source->ActiveLevel();
+        least = std::max(least, VolumeMemoryGuard::leastConversionNeed(
+                                    mesh ? mesh->VertexCount() : 0,
+                                    largestTriangleArea(*source) / (voxelSize * voxelSize)));
+    }
+    if (least > VolumeMemoryGuard::availableMemory()) {
         showError(QStringLiteral("Not enough memory to process at this density."));
         return false;
     }

@@ -102,8 +102,9 @@ public:
 
     // The checks made of the volume work itself, before any call into the volume library:
     // single floats hold every source at the voxel size (fitsFloatPrecision); then the
-    // memory the process can have holds at least the points of the largest source, the
-    // least any conversion takes. Shows the message of the first that fails and returns false.
+    // memory the process can have holds at least the least any of the sources' conversions
+    // takes (VolumeMemoryGuard::leastConversionNeed). Shows the message of the first that
+    // fails and returns false.
     static bool checkVolumeWork(const std::vector<const mudbox::Geometry*>& sources, double voxelSize);
     // Whether single floats hold the geometry's volume work at the voxel size: at every
     // world coordinate of its vertices, widened by the narrow band, neighbouring floats lie
@@ -114,8 +115,8 @@ public:
     // The steps of the volume work under a memory guard: each checks its need first and gives
     // nothing (null, false) once the guard has refused, what it made being freed.
     // A grid of the geometry, as geoToGrid makes it, the conversion stopped by the guard.
-    static openvdb::FloatGrid::Ptr geoToGrid(const mudbox::Geometry& geometry, const openvdb::math::Transform& transform,
-                                             VolumeMemoryGuard& guard);
+    static openvdb::FloatGrid::Ptr geoToGrid(const mudbox::Geometry& geometry,
+                                             const openvdb::math::Transform& transform, VolumeMemoryGuard& guard);
     // The Boolean of the two grids: the result in `a`, `b` left empty.
     static bool combineGrids(openvdb::FloatGrid& a, openvdb::FloatGrid& b, BoolType type, VolumeMemoryGuard& guard);
     // The zero isosurface of the grid as the volume library gives it, and the new host

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
@@ -94,6 +95,15 @@ bool VolumeMemoryGuard::Interrupter::wasInterrupted(int percent) {
 }
 
 double VolumeMemoryGuard::pointsNeed(size_t vertexCount) { return double(vertexCount) * sizeof(openvdb::Vec3s); }
+
+// A flat piece cuts a leaf's cube of 8 voxels a side in at most 8² √2 square voxels, so a
+// triangle passes through at least its area over that many leaves; while it is voxelized each
+// of them holds a distance and a closest-polygon index for every one of its 512 voxels.
+double VolumeMemoryGuard::leastConversionNeed(size_t vertexCount, double largestTriangleVoxels) {
+    constexpr double kLeafSection = 64.0 * 1.4142135623730951;
+    constexpr double kLeafBytes = 512.0 * (sizeof(float) + sizeof(openvdb::Int32));
+    return pointsNeed(vertexCount) + std::floor(largestTriangleVoxels / kLeafSection) * kLeafBytes;
+}
 
 // A Boolean works in place, taking the second grid's nodes into the first: in
 // bench_razivadov_memory's cases it raised the resident size by less than 1 % of the two grids.

@@ -49,6 +49,10 @@ public:
     double growth() const;
     double budget() const { return m_budget; }
 
+    // The least a conversion takes, in bytes, for work that could not fit at all and is
+    // refused before it starts: its points, and the leaves of 8³ voxels that its largest
+    // triangle (of that many square voxels) passes through.
+    static double leastConversionNeed(size_t vertexCount, double largestTriangleVoxels);
     // What the steps that cannot be stopped midway take at most, in bytes.
     static double pointsNeed(size_t vertexCount);
     static double booleanNeed(const openvdb::FloatGrid& a, const openvdb::FloatGrid& b);
