@@ -73,24 +73,19 @@ bool VolumeMemoryGuard::fits(double bytes) {
 
 bool VolumeMemoryGuard::Interrupter::wasInterrupted(int percent) {
     if (m_guard.refused()) return true;
-    // The voxelization asks for every polygon, from every worker thread: one of them reads
-    // the resident size when a millisecond has passed, the others go on. The phases after it
-    // are reported from the calling thread alone, a few times in all: each is read.
+    // The voxelization asks for every polygon, from every worker thread: the first to ask
+    // when a millisecond has passed reads the resident size, the others go on. The phases
+    // after it are reported from the calling thread alone, a few times in all: each is read.
     const auto now = std::chrono::steady_clock::now().time_since_epoch().count();
     if (percent < 0) {
-        if (now - m_lastRead.load(std::memory_order_relaxed) <
-            std::chrono::duration_cast<std::chrono::steady_clock::duration>(kReadInterval).count())
+        auto last = m_lastRead.load(std::memory_order_relaxed);
+        if (now - last < std::chrono::duration_cast<std::chrono::steady_clock::duration>(kReadInterval).count() ||
+            !m_lastRead.compare_exchange_strong(last, now, std::memory_order_relaxed))
             return false;
-        if (m_reading.exchange(true, std::memory_order_acquire)) return false;
-    } else {
-        while (m_reading.exchange(true, std::memory_order_acquire)) {
-        }
     }
-    m_lastRead.store(now, std::memory_order_relaxed);
     const double growth = m_guard.growth();
     const double still = percent < 0 ? std::max(0.0, growth - m_guard.m_conversionStart) : phaseShare(percent) * growth;
     if (growth + still > m_guard.m_budget) m_guard.m_refused.store(true, std::memory_order_relaxed);
-    m_reading.store(false, std::memory_order_release);
     return m_guard.refused();
 }
 

@@ -77,7 +77,6 @@ private:
 
     private:
         VolumeMemoryGuard& m_guard;
-        std::atomic<bool> m_reading{false};
         std::atomic<std::chrono::steady_clock::rep> m_lastRead{0};
     };
 
