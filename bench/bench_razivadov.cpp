@@ -17,8 +17,7 @@
 // going first, so that all see the same machine load. Each benchmark runs a fixed number
 // of rounds; the benchmark's time is the action's, the counters give the minimum and the
 // median of each over the rounds and their ratios, and the host's own share of the action
-// (finishing a mesh of the result's size: adjacency and normals), and the time of the
-// action's memory estimate taken on its own (a part of the action), against the action's.
+// (finishing a mesh of the result's size: adjacency and normals).
 // The summary after the console output gathers the ratios.
 #include "bench_support.h"
 
@@ -184,13 +183,8 @@ void run(benchmark::State& state, int action) {
     const mudbox::Geometry* second = action == ZuvaRoz ? setup.cutter() : setup.b;
     const WorldMesh worldA(*setup.a), worldB(*second);
     mudbox::Scene& scene = *setup.kernel->Scene();
-    // What the action's memory check estimates, timed on its own.
-    const RaziVadov::VolumeWork work =
-        action == DoviDuvi  ? RaziVadov::doviDuviWork(*setup.a)
-        : action == ZuvaRoz ? RaziVadov::zuvaRozWork(*setup.a, *second, {}, false)
-                            : RaziVadov::booleanWork(*setup.a, *setup.b, static_cast<BoolType>(action));
 
-    std::vector<double> ours, bare, lib, host, estimate;
+    std::vector<double> ours, bare, lib, host;
     size_t quads = 0;
     int round = 0;
     for (auto _ : state) {
@@ -230,10 +224,6 @@ void run(benchmark::State& state, int action) {
             }
         ++round;
 
-        const Clock::time_point estimateStart = Clock::now();
-        benchmark::DoNotOptimize(RaziVadov::estimateWork(work, voxelSize));
-        estimate.push_back(secondsSince(estimateStart));
-
         // The host's own part of the action: finishing (adjacency and normals) a mesh of the
         // result's size, timed on a copy of the result's arrays.
         const mudbox::Mesh& result = *scene.ActiveGeometry()->ActiveLevel();
@@ -256,10 +246,6 @@ void run(benchmark::State& state, int action) {
     state.counters["lib_min_ms"] = 1e3 * bench::minimum(lib);
     state.counters["lib_med_ms"] = 1e3 * bench::median(lib);
     state.counters["host_min_ms"] = 1e3 * bench::minimum(host);
-    state.counters["estimate_min_ms"] = 1e3 * bench::minimum(estimate);
-    state.counters["estimate_med_ms"] = 1e3 * bench::median(estimate);
-    state.counters["estimate_share_min"] = bench::minimum(estimate) / bench::minimum(ours);
-    state.counters["estimate_share_med"] = bench::median(estimate) / bench::median(ours);
     state.counters["ratio_min"] = bench::minimum(ours) / bench::minimum(bare);
     state.counters["ratio_med"] = bench::median(ours) / bench::median(bare);
     state.counters["lib_ratio_min"] = bench::minimum(ours) / bench::minimum(lib);
@@ -297,34 +283,28 @@ protected:
         std::printf("\n%d rounds each, ours, bare and lib taking turns; ms; x: ours over bare (headers), "
                     "xlib: ours over lib (installed library)\n",
                     kRounds);
-        std::printf("%-44s %7s %8s %8s %8s %8s %8s %8s %7s %6s %6s %6s %6s %7s %7s %7s\n", "run", "threads",
-                    "ours min", "bare min", "lib min", "ours med", "bare med", "lib med", "host", "x min", "x med",
-                    "xlib min", "xlib med", "est min", "est/min", "est/med");
+        std::printf("%-44s %7s %8s %8s %8s %8s %8s %8s %7s %6s %6s %6s %6s\n", "run", "threads", "ours min",
+                    "bare min", "lib min", "ours med", "bare med", "lib med", "host", "x min", "x med", "xlib min",
+                    "xlib med");
         std::map<int, std::pair<double, double>> worst;  // threads: worst x min, worst xlib min
-        std::map<int, double> worstEstimate;             // threads: the estimate's largest share of the action
         for (const Run& run : runs) {
             const auto value = [&](const char* name) {
                 const auto counter = run.counters.find(name);
                 return counter == run.counters.end() ? 0.0 : counter->second.value;
             };
             const std::string name = run.benchmark_name();
-            std::printf("%-44s %7.0f %8.1f %8.1f %8.1f %8.1f %8.1f %8.1f %7.1f %6.3f %6.3f %6.3f %6.3f %7.2f %7.3f "
-                        "%7.3f\n",
+            std::printf("%-44s %7.0f %8.1f %8.1f %8.1f %8.1f %8.1f %8.1f %7.1f %6.3f %6.3f %6.3f %6.3f\n",
                         name.substr(0, name.find("/iterations")).c_str(), value("threads"), value("ours_min_ms"),
                         value("bare_min_ms"), value("lib_min_ms"), value("ours_med_ms"), value("bare_med_ms"),
                         value("lib_med_ms"), value("host_min_ms"), value("ratio_min"), value("ratio_med"),
-                        value("lib_ratio_min"), value("lib_ratio_med"), value("estimate_min_ms"),
-                        value("estimate_share_min"), value("estimate_share_med"));
-            double& share = worstEstimate[int(value("threads"))];
-            share = std::max(share, value("estimate_share_min"));
+                        value("lib_ratio_min"), value("lib_ratio_med"));
             auto& [bare, lib] = worst[int(value("threads"))];
             bare = std::max(bare, value("ratio_min"));
             lib = std::max(lib, value("lib_ratio_min"));
         }
         for (const auto& [threads, ratios] : worst)
-            std::printf("%d threads: worst ratio of the minimums %.3f against bare, %.3f against lib; the memory "
-                        "estimate at most %.3f of the action (minimums)\n",
-                        threads, ratios.first, ratios.second, worstEstimate[threads]);
+            std::printf("%d threads: worst ratio of the minimums %.3f against bare, %.3f against lib\n", threads,
+                        ratios.first, ratios.second);
     }
 };
 

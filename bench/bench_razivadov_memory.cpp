@@ -1,36 +1,43 @@
-// RaziVadov's memory estimate against what its actions really take: for DoviDuvi, the
-// three Booleans, and ZuvaRoz's cut and split, on shapes of every kind the estimate must
-// hold for (smooth shapes large against a voxel, coarse ones with faces far larger than a
-// voxel, finely divided ones with faces far smaller, swarms of separate parts smaller than
-// a voxel block), the estimate that the memory check compares with the memory the process
-// can have, beside the measured peak growth of the resident size.
+// What RaziVadov's actions really take in memory, and whether the memory guard
+// (src/volumememoryguard.h) keeps its contract: with B the memory the process can have
+// (the budget given, or the machine's available memory), every action completes or is
+// refused with "Not enough memory to process at this density." leaving the scene and the
+// history as they were; its peak resident growth stays within B and a slack of 5 % of B
+// (at least 16 MiB); and it is never refused when its growth unrefused is 100 MiB or more
+// and at most half of B. For DoviDuvi, the three Booleans, and ZuvaRoz's cut and split, on
+// shapes of every kind (smooth shapes large against a voxel, coarse ones with faces far
+// larger than a voxel, finely divided ones with faces far smaller, swarms of separate parts
+// smaller than a voxel block, a tetrahedron of four large triangles).
 //
-// Each case runs in a child process of its own (fork), so that no case inherits the
-// freed but still mapped memory of another. The child builds its scene and the RaziVadov
-// window on the calling thread alone (what the scene's making frees then lies in the main
-// heap, which malloc_trim gives back before the click; freed on worker threads it stays
-// in their heaps, where the action reuses it unseen: a scene of a 1.5 million quad sphere
-// hid over a third of its DoviDuvi's growth on 8 threads), resets the kernel's high-water
-// mark of its resident size (/proc/self/clear_refs), reads it (getrusage: ru_maxrss),
-// clicks the action's button and reads it again: the peak growth is the difference, the
-// scene's own meshes being resident already. The result stays in the scene, as it does
-// for the user, and is part of the growth. A case whose action makes no mesh (parts
-// smaller than a voxel vanish) still did its volume work and is measured; its line says
-// "no mesh".
+// Each run takes a child process of its own (fork), so that no run inherits the freed but
+// still mapped memory of another. The child builds its scene and the RaziVadov window on
+// the calling thread alone (what the scene's making frees then lies in the main heap, which
+// malloc_trim gives back before the click; freed on worker threads it would stay in their
+// heaps, where the action reuses it unseen), resets the kernel's high-water mark of its
+// resident size (/proc/self/clear_refs), reads it (getrusage: ru_maxrss), clicks the
+// action's button and reads it again: the peak growth is the difference, the scene's own
+// meshes being resident already. The result stays in the scene, as it does for the user,
+// and is part of the growth. A run whose action makes no mesh (parts smaller than a voxel
+// vanish) still did its volume work; it counts as done.
 //
-// The sound relation is 1 <= estimate / growth <= 2 in every case (1.5 wherever it can
-// be); the summary gives the lowest and the highest ratio per action and over all. Measure
+// Each case of the table, and a case given alone without --budget, runs three times: without
+// a budget, then under budgets of 0.75 and 2.5 times the growth measured without one. The
+// summary counts the runs where the contract held and lists those where it did not. Measure
 // in a Release build: the sanitizers change memory.
 //
-//   bench_razivadov_memory                             every case of the table, one after the other
+//   bench_razivadov_memory                             every case of the table
 //   bench_razivadov_memory --threads 2                 on that many worker threads (default: all)
-//   bench_razivadov_memory Union cube/near 50 10       one case: action, shape, size, density
+//   bench_razivadov_memory --budget 300 ...            every run under a budget of 300 MiB, once
+//   bench_razivadov_memory --json ...                  one JSON object per run and line
+//   bench_razivadov_memory union cube/near 50 10       one case: action, shape, size, density
 //   bench_razivadov_memory --file MESH Union 10        one case on the object of a mesh file
+// Action names may be written in any case.
 //
 // Shapes (size: the width of the object's box, in units, centred on the origin):
 //   sphere     a sphere of quads, 24,576 of them
 //   fine       a sphere of 1,572,864 quads (2,048 segments)
 //   cube       a cube of six quads
+//   tetra      a tetrahedron of four triangles
 //   torus      a torus of 96 segments, its tube a quarter of its width
 //   box        a long thin box (width × 1/25 × 1/25), turned against the axes
 //   swarmN     N³ tiny separate cubes on a lattice, each edge 1 % of the spacing
@@ -49,10 +56,12 @@
 #include "meshutils.h"
 #include "primitives.h"
 #include "razivadov.h"
+#include "volumememoryguard.h"
 
 #include <mudbox/mudbox.h>
 
 #include <tbb/global_control.h>
+#include <tbb/task_arena.h>
 
 #include <QApplication>
 #include <QCheckBox>
@@ -71,6 +80,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <cctype>
+#include <cmath>
 #include <map>
 #include <memory>
 #include <optional>
@@ -93,13 +104,23 @@ const char* const kCutterPlacements[] = {"wide", "thin", "mirror"};
 
 // The table: every action, in every placement, on each of these at densities 5 and 10.
 const std::pair<const char*, int> kTableShapes[] = {
-    {"sphere", 10}, {"sphere", 50}, {"cube", 10},      {"cube", 50},    {"torus", 50},
-    {"box", 50},    {"fine", 50},   {"swarm20", 50},   {"swarm40", 50}, {"grains20", 50},
+    {"sphere", 10}, {"sphere", 50}, {"cube", 10},    {"cube", 50},      {"tetra", 50}, {"torus", 50},
+    {"box", 50},    {"fine", 50},   {"swarm20", 50}, {"swarm40", 50}, {"grains20", 50},
 };
 const int kDensities[] = {5, 10};
 
-bool isAction(const std::string& word) {
-    return std::any_of(std::begin(kActions), std::end(kActions), [&](const char* a) { return word == a; });
+constexpr double kMiB = 1048576.0;
+
+// The action's own name for a word written in any case, or empty.
+std::string actionNamed(const std::string& word) {
+    for (const char* action : kActions) {
+        const std::string name = action;
+        if (name.size() == word.size() &&
+            std::equal(name.begin(), name.end(), word.begin(),
+                       [](char a, char b) { return std::tolower((unsigned char)a) == std::tolower((unsigned char)b); }))
+            return name;
+    }
+    return std::string();
 }
 
 // The count N of a swarm's or grains' shape name, or 0.
@@ -124,8 +145,8 @@ bool isPlacement(const std::string& action, const std::string& placement) {
 }
 
 bool isShape(const std::string& shape) {
-    return shape == "sphere" || shape == "fine" || shape == "cube" || shape == "torus" || shape == "box" ||
-           latticeCount(shape, "swarm") > 0 || latticeCount(shape, "grains") > 0;
+    return shape == "sphere" || shape == "fine" || shape == "cube" || shape == "tetra" || shape == "torus" ||
+           shape == "box" || latticeCount(shape, "swarm") > 0 || latticeCount(shape, "grains") > 0;
 }
 
 BoolType booleanType(const std::string& action) {
@@ -173,6 +194,14 @@ mudbox::Mesh* createLattice(mudbox::Scene& scene, float width, int n, float edge
     return hostapp::createMesh(scene, mudbox::Topology::typeQuadric, positions, corners);
 }
 
+// A tetrahedron of four triangles, its corners on alternate corners of a cube of edge `width`.
+mudbox::Mesh* createTetrahedron(mudbox::Scene& scene, float width) {
+    const float h = 0.5f * width;
+    const std::vector<mudbox::Vector> positions = {{h, h, h}, {h, -h, -h}, {-h, h, -h}, {-h, -h, h}};
+    const std::vector<unsigned int> corners = {0, 2, 1, 0, 1, 3, 0, 3, 2, 1, 2, 3};
+    return hostapp::createMesh(scene, mudbox::Topology::typeTriangular, positions, corners);
+}
+
 // One closed object of a built-in shape and size, centred on `at`.
 mudbox::Geometry* addShape(mudbox::Scene& scene, const std::string& shape, float size, const QString& name,
                            mudbox::Vector at) {
@@ -183,6 +212,8 @@ mudbox::Geometry* addShape(mudbox::Scene& scene, const std::string& shape, float
         mesh = hostapp::createSphere(scene, 0.5f * size, 2048, true);
     else if (shape == "cube" || shape == "box")
         mesh = hostapp::createCube(scene, size, true);
+    else if (shape == "tetra")
+        mesh = createTetrahedron(scene, size);
     else if (shape == "torus")
         mesh = hostapp::createTorus(scene, 0.375f * size, 0.125f * size, 96, true);
     else if (const int n = latticeCount(shape, "swarm"))
@@ -207,13 +238,80 @@ mudbox::Geometry* addFile(mudbox::Scene& scene, const Case& c, const QString& na
     return geometry;
 }
 
+std::string shapeName(const Case& c) {
+    return c.file.empty() ? c.shape + (c.placement.empty() ? "" : "/" + c.placement)
+                          : QFileInfo(QString::fromStdString(c.file)).fileName().toStdString();
+}
+
+// One run as the child reports it.
+struct Run {
+    std::string shape, action, outcome;
+    double size = 0, density = 0, threads = 0, budget = -1, available = 0, before = 0, growth = 0, quads = 0;
+    bool unchanged = true, reset = true;
+};
+
+std::string quoted(const std::string& text) {
+    std::string out = "\"";
+    for (const char ch : text) {
+        if (ch == '"' || ch == '\\') out += '\\';
+        out += ch;
+    }
+    return out + "\"";
+}
+
+std::string toJson(const Run& r) {
+    char numbers[512];
+    const std::string budget = r.budget < 0 ? std::string("null") : std::to_string(r.budget);
+    std::snprintf(numbers, sizeof numbers,
+                  "\"size\": %.6g, \"density\": %d, \"threads\": %d, \"budget\": %s, \"available\": %.1f, "
+                  "\"before\": %.1f, \"growth\": %.1f, \"quads\": %.0f",
+                  r.size, int(r.density), int(r.threads), budget.c_str(), r.available, r.before, r.growth, r.quads);
+    return "{\"shape\": " + quoted(r.shape) + ", \"action\": " + quoted(r.action) + ", " + numbers +
+           ", \"outcome\": " + quoted(r.outcome) + ", \"unchanged\": " + (r.unchanged ? "true" : "false") +
+           ", \"peak reset\": " + (r.reset ? "true" : "false") + "}";
+}
+
+// The value of a key of a flat JSON object as the child writes it; empty when missing.
+std::string jsonValue(const std::string& line, const std::string& key) {
+    const std::string marker = "\"" + key + "\": ";
+    const size_t at = line.find(marker);
+    if (at == std::string::npos) return std::string();
+    size_t from = at + marker.size();
+    if (line[from] == '"') {
+        std::string value;
+        for (++from; from < line.size() && line[from] != '"'; ++from) {
+            if (line[from] == '\\') ++from;
+            value += line[from];
+        }
+        return value;
+    }
+    const size_t end = line.find_first_of(",}", from);
+    return line.substr(from, end - from);
+}
+
+std::optional<Run> parseRun(const std::string& line) {
+    Run r;
+    r.shape = jsonValue(line, "shape");
+    r.action = jsonValue(line, "action");
+    r.outcome = jsonValue(line, "outcome");
+    if (r.outcome.empty()) return std::nullopt;
+    const auto number = [&](const char* key) { return std::strtod(jsonValue(line, key).c_str(), nullptr); };
+    r.size = number("size"), r.density = number("density"), r.threads = number("threads");
+    r.budget = jsonValue(line, "budget") == "null" ? -1.0 : number("budget");
+    r.available = number("available"), r.before = number("before"), r.growth = number("growth");
+    r.quads = number("quads");
+    r.unchanged = jsonValue(line, "unchanged") == "true";
+    r.reset = jsonValue(line, "peak reset") == "true";
+    return r;
+}
+
 // The case's scene (A; for a Boolean B overlapping it: a built-in shape moved by 0.3 of the
 // size along x and y, a file's mesh moved along x by half its width; for ZuvaRoz a view
 // curve around the half of A's box beyond its centre along x, seen by an orthographic
 // camera looking down -z), the window set to the case's density with "Replace Source
-// Objects" off; then one click, measured. Prints one line; returns 0 when the action did
-// its volume work (whether or not a mesh came out of it).
-int runCase(const Case& c, int argc, char** argv) {
+// Objects" off, the budget set (MiB; negative: none); then one click, measured. Writes one
+// JSON line; returns 0 when the run ended as an action may (done, or refused).
+int runCase(const Case& c, double budget, int argc, char** argv) {
     // The offscreen platform's notes would come between the lines of the table.
     qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString&) {});
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", QByteArrayLiteral("offscreen"));
@@ -245,11 +343,7 @@ int runCase(const Case& c, int argc, char** argv) {
     window.findChild<QSpinBox*>(QStringLiteral("spin_density"))->setValue(c.density);
     window.findChild<QCheckBox*>(QStringLiteral("chk_replace"))->setChecked(false);
     window.findChild<QCheckBox*>(QStringLiteral("chk_zuvaroz_split"))->setChecked(c.action == "Split");
-    const double voxelSize = window.getVoxelSize(c.density);
 
-    // What the action holds, as its memory check counts it.
-    RaziVadov::VolumeWork work;
-    mudbox::Geometry* cutter = nullptr;
     if (c.action == "Cut" || c.action == "Split") {
         mudbox::Camera* camera = scene.ActiveCamera();
         camera->LookAt(centre + mudbox::Vector(0.0f, 0.0f, 10.0f * width), centre);
@@ -257,7 +351,6 @@ int runCase(const Case& c, int argc, char** argv) {
         camera->SetOrthoHeight(3.0f * width);
         camera->SetAspectRatio(1.0f);
         mudbox::MudboxCurve* curve = scene.CreateCurve(1);
-        QList<mudbox::Vector> points;
         using Corners = std::array<std::pair<float, float>, 4>;
         const Corners corners =
             c.placement == "thin"     ? Corners{{{0.25f, -0.05f}, {0.35f, -0.05f}, {0.35f, 0.05f}, {0.25f, 0.05f}}}
@@ -266,41 +359,33 @@ int runCase(const Case& c, int argc, char** argv) {
         for (const auto& [x, y] : corners) {
             const mudbox::Vector seen = camera->WorldToScreen(centre + mudbox::Vector(x * width, y * width, 0.0f));
             curve->AddPoint(mudbox::Vector(seen.x * camera->AspectRatio(), seen.y, 0.0f));
-            points.append(curve->PointPosition(curve->PointCount() - 1));
         }
         scene.SetSelectedCurves({curve});
-        mudbox::Mesh* cutterMesh = window.curveToMesh(points, *a);
-        cutter = placeInNewGeometry(cutterMesh);
-        std::vector<mudbox::Geometry*> images;
-        const bool mirrored = c.placement == "mirror";
         window.findChild<QComboBox*>(QStringLiteral("cbo_zuvaroz_mirror"))
-            ->setCurrentText(mirrored ? QStringLiteral("XY") : QStringLiteral("None"));
-        if (mirrored)
-            for (const MirrorDirection direction : {MirrorX, MirrorY, MirrorXY})
-                images.push_back(placeInNewGeometry(window.mirrorMesh(*cutterMesh, *camera, centre, direction)));
-        work = RaziVadov::zuvaRozWork(*a, *cutter, images, c.action == "Split");
-    } else if (c.action == "DoviDuvi") {
-        work = RaziVadov::doviDuviWork(*a);
-    } else {
+            ->setCurrentText(c.placement == "mirror" ? QStringLiteral("XY") : QStringLiteral("None"));
+    } else if (boolean) {
         window.refObjectA = a;
         window.refObjectB = b;
-        work = RaziVadov::booleanWork(*a, *b, booleanType(c.action));
     }
     scene.SetActiveGeometry(a);
     building.reset();
-    const double estimate = RaziVadov::estimateWork(work, voxelSize);
-    double surfaceQuads = 0.0, bandLeaves = 0.0;
-    for (const RaziVadov::VolumeSource& source : work.sources) {
-        const RaziVadov::SurfaceExtent extent = RaziVadov::measureSurface(*source.geometry, voxelSize);
-        surfaceQuads += extent.quads;
-        bandLeaves += extent.leaves;
-    }
 
+    Run run;
+    run.shape = shapeName(c);
+    run.action = c.action;
+    run.size = c.file.empty() ? double(c.size) : double(width);
+    run.density = c.density;
+    run.threads = std::min(tbb::this_task_arena::max_concurrency(),
+                           int(tbb::global_control::active_value(tbb::global_control::max_allowed_parallelism)));
+    run.budget = budget;
+    VolumeMemoryGuard::setBudget(budget < 0.0 ? -1.0 : budget * kMiB);
+    run.available = VolumeMemoryGuard::availableMemory() / kMiB;
     kernel->Interface()->ClearMessageLog();
+    const unsigned int geometries = scene.GeometryCount();
     // What the scene's making freed goes back to the system first: the action would take it
-    // without growing, and the memory check cannot count on it.
+    // without growing.
     malloc_trim(0);
-    const bool reset = resetPeakResident();
+    run.reset = resetPeakResident();
     const double before = peakResident();
     if (c.action == "DoviDuvi")
         window.doDoviDuvi();
@@ -308,53 +393,94 @@ int runCase(const Case& c, int argc, char** argv) {
         window.doZuvaRoz();
     else
         window.doBoolean(booleanType(c.action));
-    const double growth = peakResident() - before;
+    run.growth = (peakResident() - before) / kMiB;
+    run.before = before / kMiB;
 
-    // A run without a mesh at its end did its volume work all the same; any other message
-    // (a refusal) means it did not.
+    // A run without a mesh at its end did its volume work all the same; a refusal must
+    // leave the scene and the history as they were; any other message is a failure.
     QStringList messages;
     for (const auto& message : kernel->Interface()->MessageLog()) messages.append(message.text);
-    bool noMesh = false;
-    for (const QString& message : messages)
-        noMesh = noMesh || message.contains(QStringLiteral("produce a mesh")) ||
-                 message.contains(QStringLiteral("geometry must be provided"));
-    const bool worked = messages.isEmpty() ? scene.ActiveGeometry() != a : noMesh && messages.size() == 1;
-    unsigned int quads = 0;  // of the new objects
-    for (unsigned int i = 0; i < scene.GeometryCount(); ++i)
-        if (scene.Geometry(i) != a && scene.Geometry(i) != b) quads += scene.Geometry(i)->ActiveLevel()->FaceCount();
-    const std::string shape =
-        c.file.empty() ? c.shape + (c.placement.empty() ? "" : "/" + c.placement)
-                       : QFileInfo(QString::fromStdString(c.file)).fileName().toStdString();
-    std::printf("%-13s %-14s %5.0f %7d %9.1f %9.1f %9.1f %6.3f %12.0f %9.0f %9u%s%s%s\n", c.action.c_str(),
-                shape.c_str(), c.file.empty() ? double(c.size) : double(width), c.density, before / 1048576.0, estimate / 1048576.0,
-                growth / 1048576.0, estimate / growth, surfaceQuads, bandLeaves, quads,
-                reset ? "" : "  (high-water mark not reset)", noMesh ? "  no mesh" : "",
-                worked ? "" : ("  FAILED: " + messages.join(QStringLiteral("; ")).toStdString()).c_str());
+    const bool refused = messages == QStringList(QStringLiteral("Not enough memory to process at this density."));
+    bool noMesh = messages.size() == 1 && (messages[0].contains(QStringLiteral("produce a mesh")) ||
+                                           messages[0].contains(QStringLiteral("geometry must be provided")));
+    run.outcome = refused || noMesh || (messages.isEmpty() && scene.ActiveGeometry() != a)
+                      ? (refused ? "refused" : "done")
+                      : "failed: " + messages.join(QStringLiteral("; ")).toStdString();
+    if (refused || noMesh)
+        run.unchanged = scene.GeometryCount() == geometries && kernel->UndoCount() == 0 && scene.ActiveGeometry() == a;
+    for (unsigned int i = 0; i < scene.GeometryCount(); ++i)  // the new objects' quads
+        if (scene.Geometry(i) != a && scene.Geometry(i) != b) run.quads += scene.Geometry(i)->ActiveLevel()->FaceCount();
+    std::printf("%s\n", toJson(run).c_str());
     std::fflush(stdout);
     delete RaziVadov::sRaziVadov;
-    return worked ? 0 : 1;
+    return run.outcome == "done" || run.outcome == "refused" ? 0 : 1;
 }
 
-// The action and the ratio estimate / growth of a child's line (its first and eighth
-// columns).
-std::optional<std::pair<std::string, double>> ratioOf(const std::string& line) {
-    char action[32], shape[256];
-    double size = 0;
-    int density = 0;
-    double before = 0, estimate = 0, growth = 0, ratio = 0;
-    if (std::sscanf(line.c_str(), "%31s %255s %lf %d %lf %lf %lf %lf", action, shape, &size, &density, &before,
-                    &estimate, &growth, &ratio) != 8)
-        return std::nullopt;
-    return std::pair{std::string(action), ratio};
+// Runs the case in a child process under the budget (MiB; negative: none); the child's
+// report, or nothing when it failed to give one.
+std::optional<Run> runChild(const Case& c, double budget, int threads, int argc, char** argv) {
+    int channel[2];
+    if (pipe(channel) != 0) return std::nullopt;
+    std::fflush(stdout);
+    const pid_t child = fork();
+    if (child == 0) {
+        close(channel[0]);
+        dup2(channel[1], STDOUT_FILENO);
+        std::optional<tbb::global_control> limit;
+        if (threads > 0) limit.emplace(tbb::global_control::max_allowed_parallelism, threads);
+        _exit(runCase(c, budget, argc, argv));
+    }
+    close(channel[1]);
+    std::string line;
+    char buffer[512];
+    ssize_t n;
+    while ((n = read(channel[0], buffer, sizeof buffer)) > 0) line.append(buffer, size_t(n));
+    close(channel[0]);
+    int status = 0;
+    waitpid(child, &status, 0);
+    std::optional<Run> run = parseRun(line);
+    if (!run || !WIFEXITED(status)) {
+        Run failed;
+        failed.shape = shapeName(c), failed.action = c.action, failed.density = c.density, failed.budget = budget;
+        failed.outcome = WIFSIGNALED(status) ? "failed: signal " + std::to_string(WTERMSIG(status))
+                                             : "failed: no report";
+        return failed;
+    }
+    return run;
+}
+
+// Where a run breaks the contract, given the growth of the same case without a budget;
+// empty when it holds.
+std::string breach(const Run& r, double unbudgetedGrowth) {
+    if (r.outcome != "done" && r.outcome != "refused") return r.outcome;
+    if (r.outcome == "refused" && !r.unchanged) return "refused but changed the scene";
+    const double b = r.budget < 0.0 ? r.available : r.budget;
+    if (r.growth > b + std::max(0.05 * b, 16.0)) return "grew past the budget and its slack";
+    if (r.outcome == "refused" && unbudgetedGrowth >= 100.0 && unbudgetedGrowth <= 0.5 * b)
+        return "refused work of at most half the budget";
+    return std::string();
+}
+
+void printRun(const Run& r, bool json) {
+    if (json) {
+        std::printf("%s\n", toJson(r).c_str());
+    } else {
+        const std::string budget = r.budget < 0.0 ? std::string("-") : std::to_string(int(std::lround(r.budget)));
+        std::printf("%-13s %-16s %6.0f %7d %7d %8s %9.1f %9.1f %10.0f  %s%s\n", r.action.c_str(), r.shape.c_str(),
+                    r.size, int(r.density), int(r.threads), budget.c_str(), r.before, r.growth, r.quads,
+                    r.outcome.c_str(), r.reset ? "" : "  (high-water mark not reset)");
+    }
+    std::fflush(stdout);
 }
 
 int usage(const char* program) {
     std::fprintf(stderr,
-                 "usage: %s [--threads N] [ACTION SHAPE[/PLACEMENT] SIZE DENSITY | --file MESH ACTION DENSITY]\n"
-                 "  ACTION: DoviDuvi, Union, Difference, Intersection, Cut or Split\n"
-                 "  SHAPE: sphere, fine, cube, torus, box, swarmN or grainsN; SIZE: its width in units\n"
+                 "usage: %s [--threads N] [--budget MIB] [--json] [ACTION SHAPE[/PLACEMENT] SIZE DENSITY | --file MESH "
+                 "ACTION DENSITY]\n"
+                 "  ACTION: DoviDuvi, Union, Difference, Intersection, Cut or Split, in any case\n"
+                 "  SHAPE: sphere, fine, cube, tetra, torus, box, swarmN or grainsN; SIZE: its width in units\n"
                  "  PLACEMENT: of a Boolean's operands overlap, near or small; of ZuvaRoz's cutter wide, thin or mirror\n"
-                 "  DENSITY: 1 to 10; MESH: an OBJ, PLY or STL file\n",
+                 "  DENSITY: 1 to 10; MESH: an OBJ, PLY or STL file; MIB: the budget in MiB\n",
                  program);
     return 2;
 }
@@ -371,16 +497,24 @@ std::optional<int> positive(const std::string& word) {
 
 int main(int argc, char** argv) {
     int threads = 0;
+    double budget = -1.0;
+    bool json = false;
     std::string file;
     std::vector<std::string> words;
     for (int i = 1; i < argc; ++i) {
         const std::string word = argv[i];
-        if (word == "--threads" || word == "--file") {
+        if (word == "--json") {
+            json = true;
+        } else if (word == "--threads" || word == "--file" || word == "--budget") {
             if (i + 1 >= argc) return usage(argv[0]);
             const std::string value = argv[++i];
             if (word == "--file") {
                 if (!file.empty() || value.empty()) return usage(argv[0]);
                 file = value;
+            } else if (word == "--budget") {
+                char* end = nullptr;
+                budget = std::strtod(value.c_str(), &end);
+                if (value.empty() || *end != '\0' || !(budget >= 0.0) || !std::isfinite(budget)) return usage(argv[0]);
             } else {
                 const std::optional<int> n = positive(value);
                 if (!n || threads > 0) return usage(argv[0]);
@@ -395,17 +529,19 @@ int main(int argc, char** argv) {
     std::vector<Case> cases;
     if (!file.empty()) {
         const std::optional<int> density = words.size() == 2 ? positive(words[1]) : std::nullopt;
-        if (!density || *density > 10 || !isAction(words[0])) return usage(argv[0]);
-        cases.push_back({words[0], std::string(), 0, *density, file, std::string()});
+        const std::string action = words.size() == 2 ? actionNamed(words[0]) : std::string();
+        if (!density || *density > 10 || action.empty()) return usage(argv[0]);
+        cases.push_back({action, std::string(), 0, *density, file, std::string()});
     } else if (words.size() == 4) {
+        const std::string action = actionNamed(words[0]);
         const std::optional<int> size = positive(words[2]), density = positive(words[3]);
         const size_t slash = words[1].find('/');
         const std::string shape = words[1].substr(0, slash);
         const std::string placement = slash == std::string::npos ? std::string() : words[1].substr(slash + 1);
-        if (!isAction(words[0]) || !isShape(shape) || (slash != std::string::npos && placement.empty()) ||
-            !isPlacement(words[0], placement) || !size || !density || *density > 10)
+        if (action.empty() || !isShape(shape) || (slash != std::string::npos && placement.empty()) ||
+            !isPlacement(action, placement) || !size || !density || *density > 10)
             return usage(argv[0]);
-        cases.push_back({words[0], shape, *size, *density, std::string(), placement});
+        cases.push_back({action, shape, *size, *density, std::string(), placement});
     } else if (words.empty()) {
         for (const char* action : kActions) {
             std::vector<std::string> placements = {std::string()};
@@ -422,55 +558,39 @@ int main(int argc, char** argv) {
         return usage(argv[0]);
     }
 
-    std::printf("Peak growth of the resident size per action, one child process per case%s%s; MiB\n",
-                threads > 0 ? ", worker threads: " : "", threads > 0 ? std::to_string(threads).c_str() : "");
-    std::printf("%-13s %-14s %5s %7s %9s %9s %9s %6s %12s %9s %9s\n", "action", "shape", "size", "density", "before",
-                "estimate", "growth", "ratio", "source quads", "leaves", "new quads");
-    std::fflush(stdout);
-    double lowest = 1e300, highest = 0.0;
-    std::map<std::string, std::pair<double, double>> perAction;  // lowest, highest
-    int failures = 0;
-    for (const Case& c : cases) {
-        int channel[2];
-        if (pipe(channel) != 0) return 1;
-        const pid_t child = fork();
-        if (child == 0) {
-            close(channel[0]);
-            dup2(channel[1], STDOUT_FILENO);
-            std::optional<tbb::global_control> limit;
-            if (threads > 0) limit.emplace(tbb::global_control::max_allowed_parallelism, threads);
-            _exit(runCase(c, argc, argv));
-        }
-        close(channel[1]);
-        std::string line;
-        char buffer[512];
-        ssize_t n;
-        while ((n = read(channel[0], buffer, sizeof buffer)) > 0) line.append(buffer, size_t(n));
-        close(channel[0]);
-        int status = 0;
-        waitpid(child, &status, 0);
-        std::fputs(line.c_str(), stdout);
+    if (!json) {
+        std::printf("Peak growth of the resident size per action, one child process per run; MiB\n");
+        std::printf("%-13s %-16s %6s %7s %7s %8s %9s %9s %10s  %s\n", "action", "shape", "size", "density", "threads",
+                    "budget", "before", "growth", "new quads", "outcome");
         std::fflush(stdout);
-        const auto ratio = ratioOf(line);
-        if (!WIFEXITED(status) || WEXITSTATUS(status) != 0 || !ratio) {
-            ++failures;
-            if (line.empty())
-                std::printf("%s %s %d %d: the child failed\n", c.action.c_str(),
-                            c.file.empty() ? c.shape.c_str() : c.file.c_str(), c.size, c.density);
+    }
+    int held = 0, runs = 0;
+    std::vector<std::string> breaches;
+    const auto judge = [&](const Run& r, double unbudgetedGrowth) {
+        printRun(r, json);
+        ++runs;
+        const std::string fault = breach(r, unbudgetedGrowth);
+        if (fault.empty())
+            ++held;
+        else
+            breaches.push_back(r.action + " " + r.shape + " density " + std::to_string(int(r.density)) + " budget " +
+                               (r.budget < 0 ? std::string("none") : std::to_string(int(std::lround(r.budget)))) +
+                               ": " + fault + " (growth " + std::to_string(int(std::lround(r.growth))) + " MiB)");
+    };
+    for (const Case& c : cases) {
+        if (budget >= 0.0) {
+            judge(*runChild(c, budget, threads, argc, argv), -1.0);
             continue;
         }
-        lowest = std::min(lowest, ratio->second);
-        highest = std::max(highest, ratio->second);
-        auto& [low, high] = perAction.try_emplace(ratio->first, 1e300, 0.0).first->second;
-        low = std::min(low, ratio->second);
-        high = std::max(high, ratio->second);
+        const Run free = *runChild(c, -1.0, threads, argc, argv);
+        judge(free, free.growth);
+        if (free.outcome != "done") continue;
+        for (const double share : {0.75, 2.5}) judge(*runChild(c, share * free.growth, threads, argc, argv), free.growth);
     }
-    for (const char* action : kActions)
-        if (const auto found = perAction.find(action); found != perAction.end())
-            std::printf("%-13s estimate / growth: lowest %.3f, highest %.3f\n", action, found->second.first,
-                        found->second.second);
-    if (lowest > highest) lowest = highest = 0.0;  // no case measured
-    std::printf("estimate / growth: lowest %.3f, highest %.3f (sound: 1 to 2, 1.5 wherever it can be); failed cases: %d\n",
-                lowest, highest, failures);
-    return failures == 0 ? 0 : 1;
+    // In JSON the summary goes to the standard error, so that every line of the output is one run.
+    FILE* out = json ? stderr : stdout;
+    std::fprintf(out, "contract held in %d of %d runs, not in %d%s\n", held, runs, runs - held,
+                 breaches.empty() ? "" : ":");
+    for (const std::string& b : breaches) std::fprintf(out, "  %s\n", b.c_str());
+    return held == runs ? 0 : 1;
 }

@@ -5,6 +5,7 @@
 #include "meshutils.h"
 #include "sceneoperation.h"
 #include "scenewatcher.h"
+#include "volumememoryguard.h"
 
 #include <mudbox/mudbox.h>
 
@@ -21,7 +22,6 @@
 #include <QList>
 #include <QString>
 
-#include <cstdint>
 #include <initializer_list>
 #include <memory>
 #include <new>
@@ -90,9 +90,10 @@ public:
     ActionSettings readActionSettings();
     static QString resultName(const mudbox::Geometry& source, const QString& suffix, bool replace);
     static openvdb::math::Transform::Ptr createGridTransform(double voxelSize);
-    // Runs an action's volume work. Should the memory run out all the same (checkVolumeWork
-    // refuses what it can foresee), the volume library throws; the action then shows its
-    // message and reports false, having changed nothing.
+    // Runs an action's volume work under a memory guard (volumememoryguard.h), which the
+    // work hands to every step. When the guard refuses, or the memory runs out all the same
+    // (the volume library then throws), the work has freed all it held and changed nothing:
+    // the action shows its message and reports false.
     template <class Work>
     static bool runVolumeWork(Work work);
     // True when every vertex of the geometry's current level lies at a finite world
@@ -103,89 +104,49 @@ public:
     // message of the first that fails and returns false.
     static bool checkVolumeSources(std::initializer_list<const mudbox::Geometry*> sources);
 
-    // One surface that an action turns into a grid, and how much of it the action holds at
-    // its peak. The action turns its sources into grids one at a time: the largest of those
-    // conversions counts whole. On top of that each source counts by its weights: of its grid (the grids
-    // and copies held beside the conversion, as a multiple of one grid) and of its surface's
-    // quads (its share of the new mesh). Where the action has an `other` surface, the grid
-    // weight of the leaves that both bands reach (`gridWeightShared`) is apart from the rest,
-    // and so are the mesh weights of the quads within the other surface's box: those in the
-    // leaves both reach (`meshWeightShared`: where the surfaces run together) and the rest
-    // (`meshWeightWithin`: where they meet or one lies inside the other).
-    struct VolumeSource {
-        const mudbox::Geometry* geometry;
-        double gridWeight;
-        double meshWeight;
-        double meshWeightWithin = 0.0;
-        const mudbox::Geometry* other = nullptr;
-        double gridWeightShared = 0.0;
-        double meshWeightShared = 0.0;
-    };
-    // An action's volume work: what it holds whatever its sources (its own scratch memory,
-    // and more on every worker thread; megabytes of 2^20 bytes), and its sources.
-    struct VolumeWork {
-        double fixedMegabytes;
-        double megabytesPerThread;
-        std::vector<VolumeSource> sources;
-    };
     // The checks made of the volume work itself, before any call into the volume library:
     // single floats hold every source at the voxel size (fitsFloatPrecision); then the
-    // work's estimate fits in the memory the process can have. Shows the message of the
-    // first that fails and returns false.
-    static bool checkVolumeWork(const VolumeWork& work, double voxelSize);
-    // The bytes by which the volume work of an action raises the resident size of the
-    // process at its peak, the new meshes included.
-    static double estimateWork(const VolumeWork& work, double voxelSize);
-    // Each action's volume work.
-    static VolumeWork doviDuviWork(const mudbox::Geometry& source);
-    static VolumeWork booleanWork(const mudbox::Geometry& a, const mudbox::Geometry& b, BoolType type);
-    static VolumeWork zuvaRozWork(const mudbox::Geometry& object, const mudbox::Geometry& cutter,
-                                  const std::vector<mudbox::Geometry*>& images, bool split);
-    // What the volume work on one surface reaches at a voxel size.
-    struct SurfaceExtent {
-        // The voxel faces the surface crosses, about the number of quads a remesh makes of
-        // it: its world area projected onto the three axis planes, over a voxel face.
-        double quads = 0.0;
-        // The blocks of the grid's tree that the narrow band around the surface reaches,
-        // each allocated whole however little of it the band fills: leaves of 8³ voxels,
-        // internal nodes of 4096³ voxels.
-        double leaves = 0.0;
-        double upperNodes = 0.0;
-        // Of the quads, those of the faces whose middle lies within the box of the other
-        // surface given (widened by the band): where two sources meet.
-        double quadsWithin = 0.0;
-        // The leaves counted one by one (those of faces a few leaves across, and the corners
-        // of larger ones), each once, in order.
-        std::vector<std::uint64_t> leafKeys;
-        // The share of the quads on faces that lie inside the source's other parts, which a
-        // remesh does not keep.
-        double hidden = 0.0;
-    };
-    static SurfaceExtent measureSurface(const mudbox::Geometry& geometry, double voxelSize,
-                                        const mudbox::Geometry* other = nullptr);
-    // The share of the extent's leaves counted one by one that the other's band reaches too.
-    static double sharedLeaves(const SurfaceExtent& extent, const SurfaceExtent& other);
+    // memory the process can have holds at least the least any of the sources' conversions
+    // takes (VolumeMemoryGuard::leastConversionNeed). Shows the message of the first that
+    // fails and returns false.
+    static bool checkVolumeWork(const std::vector<const mudbox::Geometry*>& sources, double voxelSize);
     // Whether single floats hold the geometry's volume work at the voxel size: at every
     // world coordinate of its vertices, widened by the narrow band, neighbouring floats lie
     // at most an eighth of a voxel apart, in world units (the host's positions, the surface
     // the volume library gives back) and in voxels (the points the library is given).
     static bool fitsFloatPrecision(const mudbox::Geometry& geometry, double voxelSize);
-    // The bytes the process can still take: the memory available on the machine or, when
-    // the process's address space is limited, what is left of it, whichever is smaller.
-    static double availableMemory();
-    // Replaces availableMemory() with a fixed budget (bytes); negative: none (tests).
-    static void setMemoryBudget(double bytes);
+
+    // The steps of the volume work under a memory guard: each checks its need first and gives
+    // nothing (null, false) once the guard has refused, what it made being freed.
+    // A grid of the geometry, as geoToGrid makes it, the conversion stopped by the guard.
+    static openvdb::FloatGrid::Ptr geoToGrid(const mudbox::Geometry& geometry,
+                                             const openvdb::math::Transform& transform, VolumeMemoryGuard& guard);
+    // The Boolean of the two grids: the result in `a`, `b` left empty.
+    static bool combineGrids(openvdb::FloatGrid& a, openvdb::FloatGrid& b, BoolType type, VolumeMemoryGuard& guard);
+    // The zero isosurface of the grid as the volume library gives it, and the new host
+    // geometry made of it (gridToGeo's two halves).
+    struct Surface {
+        std::vector<openvdb::Vec3s> points;
+        std::vector<openvdb::Vec4I> quads;
+    };
+    static bool meshGrid(const openvdb::FloatGrid& grid, Surface& surface, VolumeMemoryGuard& guard);
+    static mudbox::Geometry* surfaceToGeo(Surface& surface, QString name, mudbox::Vector& centre);
 };
 
 template <class Work>
 bool RaziVadov::runVolumeWork(Work work) {
-    try {
-        work();
-        return true;
-    } catch (const std::bad_alloc&) {
-        showError(QStringLiteral("Not enough memory to process at this density."));
-        return false;
+    bool done = false;
+    {
+        VolumeMemoryGuard guard;
+        try {
+            work(guard);
+            done = !guard.refused();
+        } catch (const std::bad_alloc&) {
+            guard.refuse();
+        }
     }
+    if (!done) showError(QStringLiteral("Not enough memory to process at this density."));
+    return done;
 }
 
 // Shows the RaziVadov window, building it when there is none.

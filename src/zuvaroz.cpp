@@ -190,25 +190,6 @@ mudbox::Mesh* RaziVadov::mirrorMesh(const mudbox::Mesh& mesh, const mudbox::Came
 // ---------------------------------------------------------------------------------------
 // The action
 
-RaziVadov::VolumeWork RaziVadov::zuvaRozWork(const mudbox::Geometry& object, const mudbox::Geometry& cutter,
-                                             const std::vector<mudbox::Geometry*>& images, bool split) {
-    // The cutter is converted first, then each image joined into its grid, then the object
-    // while that grid is held: the largest of those conversions counts whole, and beside it
-    // the grids of the cutter and its images, and the new mesh: of the object (in a split,
-    // of both parts, and of the cutter where it passes through the object's box, the faces
-    // the two parts share).
-    const double cutterGrid = 0.2;
-    const double objectMesh = split ? 1.688 : 1.168;
-    const double cutterMeshWithin = split ? 0.071 : 0.0;
-    VolumeWork work{split ? 13.23 : 12.66,
-                    split ? 6.87 : 6.71,
-                    {{&object, 0.0, objectMesh, 0.0, &cutter},
-                     {&cutter, cutterGrid, 0.0, cutterMeshWithin, &object}}};
-    for (const mudbox::Geometry* image : images)
-        work.sources.push_back({image, cutterGrid, 0.0, cutterMeshWithin, &object});
-    return work;
-}
-
 void RaziVadov::doZuvaRoz() {
     // The four settings, read once before any check.
     const ActionSettings settings = readActionSettings();
@@ -247,7 +228,9 @@ void RaziVadov::doZuvaRoz() {
     for (const MirrorDirection direction : mirrors)
         images.push_back(placeInNewGeometry(mirrorMesh(*cutterMesh, *camera, boxCentre, direction)));
 
-    if (!checkVolumeWork(zuvaRozWork(*object, *cutter, images, split), settings.voxelSize)) return;
+    std::vector<const mudbox::Geometry*> sources = {object, cutter};
+    sources.insert(sources.end(), images.begin(), images.end());
+    if (!checkVolumeWork(sources, settings.voxelSize)) return;
 
     const QString name = resultName(*object, QStringLiteral("-zuvaroz"), settings.replace);
     const openvdb::math::Transform::Ptr transform = createGridTransform(settings.voxelSize);
@@ -257,37 +240,54 @@ void RaziVadov::doZuvaRoz() {
     Vector centre(0.0f, 0.0f, 0.0f);
     Vector centreB(0.0f, 0.0f, 0.0f);
     bool produced = false;
-    const bool done = runVolumeWork([&] {
-        // The cutter, joined in the volume with its mirror images. The temporaries leave the
-        // scene as their scopes end.
-        openvdb::FloatGrid::Ptr cutterGrid;
+    const bool done = runVolumeWork([&](VolumeMemoryGuard& guard) {
+        // The surfaces of the cut (or of part A) and of part B: the host meshes are made of
+        // them only once all the volume work is done, so that a refusal leaves none behind.
+        Surface surface, surfaceB;
         {
-            const TemporaryGeometry inScene(cutter);
-            cutterGrid = geoToGrid(inScene.geometry(), *transform);
-            for (mudbox::Geometry* image : images) {
-                const TemporaryGeometry imageInScene(image);
-                const openvdb::FloatGrid::Ptr imageGrid = geoToGrid(imageInScene.geometry(), *transform);
-                openvdb::tools::csgUnion(*cutterGrid, *imageGrid, true, false);
+            // The cutter, joined in the volume with its mirror images. The temporaries leave
+            // the scene as their scopes end.
+            openvdb::FloatGrid::Ptr cutterGrid;
+            {
+                const TemporaryGeometry inScene(cutter);
+                cutterGrid = geoToGrid(inScene.geometry(), *transform, guard);
+                if (!cutterGrid) return;
+                for (mudbox::Geometry* image : images) {
+                    const TemporaryGeometry imageInScene(image);
+                    const openvdb::FloatGrid::Ptr imageGrid = geoToGrid(imageInScene.geometry(), *transform, guard);
+                    if (!imageGrid || !combineGrids(*cutterGrid, *imageGrid, BoolUnion, guard)) return;
+                }
             }
-        }
-        const openvdb::FloatGrid::Ptr objectGrid = geoToGrid(*object, *transform);
+            openvdb::FloatGrid::Ptr objectGrid = geoToGrid(*object, *transform, guard);
+            if (!objectGrid) return;
 
-        if (!split) {
-            openvdb::tools::csgDifference(*objectGrid, *cutterGrid, true, false);
-            result = gridToGeo(*objectGrid, name, centre);
-            produced = result != nullptr;
-        } else {
             // Both copies are taken before the difference, which empties the cutter grid.
-            const openvdb::FloatGrid::Ptr objectCopy = objectGrid->deepCopy();
-            const openvdb::FloatGrid::Ptr cutterCopy = cutterGrid->deepCopy();
-            openvdb::tools::csgDifference(*objectGrid, *cutterGrid, true, false);
-            result = gridToGeo(*objectGrid, name + QStringLiteral("_splitA"), centre);
-            if (result) {
-                openvdb::tools::csgIntersection(*objectCopy, *cutterCopy, true, false);
-                partB = gridToGeo(*objectCopy, name + QStringLiteral("_splitB"), centreB);
-                produced = partB != nullptr;
+            openvdb::FloatGrid::Ptr objectCopy, cutterCopy;
+            if (split) {
+                if (!guard.fits(VolumeMemoryGuard::copyNeed(*objectGrid) + VolumeMemoryGuard::copyNeed(*cutterGrid)))
+                    return;
+                objectCopy = objectGrid->deepCopy();
+                cutterCopy = cutterGrid->deepCopy();
+            }
+            if (!combineGrids(*objectGrid, *cutterGrid, BoolDifference, guard) ||
+                !meshGrid(*objectGrid, surface, guard))
+                return;
+            // A split goes on to part B only when part A has a surface.
+            if (split && surface.points.size() >= 3) {
+                objectGrid.reset();
+                cutterGrid.reset();
+                if (!combineGrids(*objectCopy, *cutterCopy, BoolIntersection, guard) ||
+                    !meshGrid(*objectCopy, surfaceB, guard) ||
+                    !guard.fits(VolumeMemoryGuard::hostMeshNeed(surface.points.size(), surface.quads.size()) +
+                                VolumeMemoryGuard::hostMeshNeed(surfaceB.points.size(), surfaceB.quads.size())))
+                    return;
             }
         }
+        // Without a surface, no part of a split is made.
+        if (split && surfaceB.points.size() < 3) return;
+        result = surfaceToGeo(surface, split ? name + QStringLiteral("_splitA") : name, centre);
+        if (split) partB = surfaceToGeo(surfaceB, name + QStringLiteral("_splitB"), centreB);
+        produced = split ? partB != nullptr : result != nullptr;
     });
     // Whatever happened, the temporaries have left the scene with their scopes.
     if (!done) return;

@@ -19,6 +19,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
+#include <fstream>
+#include <string>
 
 using mudbox::Geometry;
 using mudbox::Vector;
@@ -376,7 +379,7 @@ namespace {
 class RaziVadovLimitsTest : public RaziVadovVolumeTest {
 protected:
     void TearDown() override {
-        RaziVadov::setMemoryBudget(-1.0);
+        VolumeMemoryGuard::setBudget(-1.0);
         RaziVadovVolumeTest::TearDown();
     }
 
@@ -408,277 +411,102 @@ protected:
 
 }  // namespace
 
-// The surface estimate (the world area projected onto the three axis planes, over a voxel
-// face) against the quads of the remesh the volume library really makes, for shapes ten
-// voxels across and more, turned to the grid or not. (Below that the mesher's rounding of
-// edges and corners weighs more, and matters little: such work is small.)
-TEST_F(RaziVadovLimitsTest, SurfaceEstimateIsCloseToTheQuadsOfTheRemesh) {
-    struct Case {
-        const char* shape;
-        Geometry* geometry;
-        int density;
-    };
-    Geometry* turned = addCube(QStringLiteral("Turned"), 12.0f, Vector(40, -7, 3), false);
-    turned->Transformation()->SetRotation(Vector(30, 20, 10));
-    turned->Transformation()->SetScale(Vector(1, 2.5f, 0.5f));
-    const Case cases[] = {
-        {"cube of 10 at density 5", addCube(QStringLiteral("Cube"), 10.0f, Vector(3, 1, 2)), 5},
-        {"cube of 40 at density 1", addCube(QStringLiteral("Coarse"), 40.0f, Vector()), 1},
-        {"turned and stretched triangle cube at density 6", turned, 6},
-        {"quad sphere of radius 10 at density 5", addSphere(QStringLiteral("Ball"), 10.0f, true), 5},
-        {"triangle sphere of radius 4 at density 8", addSphere(QStringLiteral("Small"), 4.0f, false), 8},
-    };
-    for (const Case& c : cases) {
-        const double h = window->getVoxelSize(c.density);
-        const double estimate = RaziVadov::measureSurface(*c.geometry, h).quads;
-        mudbox::Vector centre;
-        Geometry* remesh = window->gridToGeo(*window->geoToGrid(*c.geometry, *RaziVadov::createGridTransform(h)),
-                                             QStringLiteral("Remesh"), centre);
-        ASSERT_NE(remesh, nullptr) << c.shape;
-        const double quads = double(remesh->ActiveLevel()->FaceCount());
-        SCOPED_TRACE(std::string(c.shape) + ": estimate " + std::to_string(estimate) + ", quads " +
-                     std::to_string(quads));
-        EXPECT_GT(estimate, 0.8 * quads);
-        EXPECT_LT(estimate, 1.25 * quads);
-    }
+namespace {
+
+// The high-water mark of the resident size lowered to the resident size now; false where
+// the system does not allow it.
+bool resetPeakResident() {
+    std::ofstream clear("/proc/self/clear_refs");
+    clear << "5";
+    clear.close();
+    return bool(clear);
 }
 
-// The blocks of the grid's tree that the estimate counts against those of the real grid,
-// for large smooth shapes (turned or not, with faces smaller and far larger than a voxel
-// block): at least as many as the grid holds, and not half as many again.
-TEST_F(RaziVadovLimitsTest, BlockEstimateOfLargeShapesIsCloseToTheRealGrid) {
-    Geometry* turned = addCube(QStringLiteral("Turned"), 12.0f, Vector(40, -7, 3), false);
-    turned->Transformation()->SetRotation(Vector(30, 20, 10));
-    turned->Transformation()->SetScale(Vector(1, 2.5f, 0.5f));
-    Geometry* torus = hostapp::addObject(*scene(), QStringLiteral("Torus"),
-                                         hostapp::createTorus(*scene(), 9.0f, 3.0f, 48, true));
-    torus->Transformation()->SetRotation(Vector(0, 0, 35));
-    const std::pair<Geometry*, int> cases[] = {
-        {addSphere(QStringLiteral("Ball"), 10.0f, true), 7},
-        {turned, 7},
-        {torus, 7},
-        {addCube(QStringLiteral("Cube"), 30.0f, Vector(-3, 2, 1)), 6},
-    };
-    for (const auto& [geometry, density] : cases) {
-        const double h = window->getVoxelSize(density);
-        const RaziVadov::SurfaceExtent extent = RaziVadov::measureSurface(*geometry, h);
-        const openvdb::FloatGrid::Ptr grid = window->geoToGrid(*geometry, *RaziVadov::createGridTransform(h));
-        const std::vector<openvdb::Index32> nodes = grid->tree().nodeCount();  // leaves first
-        SCOPED_TRACE(geometry->Name(nullptr).toStdString() + ": estimated leaves " + std::to_string(extent.leaves) +
-                     ", real " + std::to_string(nodes[0]) + "; upper nodes " + std::to_string(extent.upperNodes) +
-                     ", real " + std::to_string(nodes[2]));
-        EXPECT_GE(extent.leaves, double(nodes[0]));
-        EXPECT_LT(extent.leaves, 1.5 * double(nodes[0]));
-        EXPECT_GE(extent.upperNodes, double(nodes[2]));
-    }
+// The high-water mark of the resident size, in bytes.
+double peakResident() {
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.rfind("VmHWM:", 0) == 0) return 1024.0 * std::strtod(line.c_str() + 6, nullptr);
+    return 0.0;
 }
 
-// Separate parts far smaller than a block of voxels cost whole blocks each, however little
-// surface they have: 125 cubes of edge 0.02, 2 units apart, at density 10 (voxels of
-// 0.09). The estimate counts at least the blocks the real grid holds, and at least the
-// grid's own bytes, where their surface alone comes to less than a quad a part.
-TEST_F(RaziVadovLimitsTest, SeparatePartsSmallerThanABlockCountTheBlocksTheirBandReaches) {
-    std::vector<Vector> positions;
-    std::vector<unsigned int> corners;
-    const unsigned int faces[6][4] = {{0, 3, 2, 1}, {4, 5, 6, 7}, {0, 1, 5, 4}, {2, 3, 7, 6}, {1, 2, 6, 5}, {0, 4, 7, 3}};
-    for (int i = 0; i < 125; ++i) {
-        const Vector centre(2.0f * float(i % 5) - 4.1f, 2.0f * float(i / 5 % 5) + 0.3f, 2.0f * float(i / 25) - 3.7f);
-        const auto first = static_cast<unsigned int>(positions.size());
-        for (int v = 0; v < 8; ++v)
-            positions.push_back(centre + Vector((v & 1) == (v >> 1 & 1) ? -0.01f : 0.01f, v & 2 ? 0.01f : -0.01f,
-                                                v & 4 ? 0.01f : -0.01f));
-        for (const auto& face : faces)
-            for (const unsigned int corner : face) corners.push_back(first + corner);
-    }
-    Geometry* swarm = hostapp::addObject(
-        *scene(), QStringLiteral("Swarm"),
-        hostapp::createMesh(*scene(), mudbox::Topology::typeQuadric, positions, corners));
-    ASSERT_TRUE(isGeoClosed(*swarm));
+constexpr double kMiB = 1048576.0;
 
-    const double h = window->getVoxelSize(10);
-    const RaziVadov::SurfaceExtent extent = RaziVadov::measureSurface(*swarm, h);
-    const openvdb::FloatGrid::Ptr grid = window->geoToGrid(*swarm, *RaziVadov::createGridTransform(h));
-    const std::vector<openvdb::Index32> nodes = grid->tree().nodeCount();
-    SCOPED_TRACE("estimated leaves " + std::to_string(extent.leaves) + ", real " + std::to_string(nodes[0]));
-    ASSERT_GT(nodes[0], 125u);
-    EXPECT_GE(extent.leaves, double(nodes[0]));
-    EXPECT_LE(extent.leaves, 2.0 * double(nodes[0]));
-    EXPECT_LT(extent.quads, 125.0);  // less than a quad a part
-    EXPECT_GT(RaziVadov::estimateWork(RaziVadov::doviDuviWork(*swarm), h), double(grid->memUsage()));
-}
+}  // namespace
 
-// ZuvaRoz converts the cutter, joins each mirror image into the cutter's grid and then
-// converts the object: a cutter and images far larger than the object cost at least the
-// grid they make together, however small the object. A pebble of 2 units and a square
-// from 5 to 45 units off its centre along x and y, whose images fill the other quarters.
-TEST_F(RaziVadovLimitsTest, ACutterFarLargerThanItsObjectCountsTheGridItMakesWithItsImages) {
-    Geometry* pebble = addCube(QStringLiteral("Pebble"), 2.0f, Vector());
-    mudbox::Camera* camera = scene()->ActiveCamera();
-    camera->LookAt(Vector(0, 0, 100), Vector());
-    camera->SetOrthographic(true);
-    camera->SetOrthoHeight(100.0f);
-    camera->SetAspectRatio(1.0f);
-    QList<Vector> outline;
-    for (const auto& [x, y] : {std::pair{5.0f, 5.0f}, {45.0f, 5.0f}, {45.0f, 45.0f}, {5.0f, 45.0f}}) {
-        const Vector seen = camera->WorldToScreen(Vector(x, y, 0));
-        outline.append(Vector(seen.x * camera->AspectRatio(), seen.y, 0));
-    }
-    Geometry* cutter = hostapp::addObject(*scene(), QStringLiteral("Cutter"), window->curveToMesh(outline, *pebble));
-    std::vector<Geometry*> images;
-    for (const MirrorDirection direction : {MirrorX, MirrorY, MirrorXY})
-        images.push_back(hostapp::addObject(*scene(), QStringLiteral("Image"),
-                                            window->mirrorMesh(*cutter->ActiveLevel(), *camera, Vector(), direction)));
-
-    const double h = window->getVoxelSize(10);
-    const openvdb::math::Transform::Ptr transform = RaziVadov::createGridTransform(h);
-    const openvdb::FloatGrid::Ptr joined = window->geoToGrid(*cutter, *transform);
-    for (Geometry* image : images) openvdb::tools::csgUnion(*joined, *window->geoToGrid(*image, *transform), true, false);
-    const double pebbleAlone = RaziVadov::estimateWork(RaziVadov::doviDuviWork(*pebble), h);
-    ASSERT_GT(double(joined->memUsage()), pebbleAlone);  // more than all the pebble's own work
-    for (const bool split : {false, true}) {
-        const double estimate = RaziVadov::estimateWork(RaziVadov::zuvaRozWork(*pebble, *cutter, images, split), h);
-        SCOPED_TRACE("split " + std::to_string(split) + ": estimated " + std::to_string(estimate / 1048576.0) +
-                     " MiB, joined grid " + std::to_string(double(joined->memUsage()) / 1048576.0) + " MiB");
-        EXPECT_GT(estimate, double(joined->memUsage()));
-    }
-}
-
-// Where parts of one mesh overlap, the remesh keeps only their outer surface: the share of
-// the quads on faces inside the mesh's other parts, for one mesh made of cubes (edge,
-// centre). Two cubes of 10 overlapping by half hide one face each (the four beside it lie
-// on the other cube's faces and stay surface); a cube of 4 inside one of 10 hides all of
-// its own. Turned against the grid, the quads that stay are those of the real remesh.
-TEST_F(RaziVadovLimitsTest, FacesInsideTheMeshesOtherPartsAreLeftOutOfItsNewSurface) {
-    const unsigned int faces[6][4] = {{0, 3, 2, 1}, {4, 5, 6, 7}, {0, 1, 5, 4}, {2, 3, 7, 6}, {1, 2, 6, 5}, {0, 4, 7, 3}};
-    const auto cubes = [&](const QString& name, std::initializer_list<std::pair<float, Vector>> parts) {
-        std::vector<Vector> positions;
-        std::vector<unsigned int> corners;
-        for (const auto& [edge, centre] : parts) {
-            const auto first = static_cast<unsigned int>(positions.size());
-            const float e = 0.5f * edge;
-            for (int v = 0; v < 8; ++v)
-                positions.push_back(centre + Vector((v & 1) == (v >> 1 & 1) ? -e : e, v & 2 ? e : -e, v & 4 ? e : -e));
-            for (const auto& face : faces)
-                for (const unsigned int corner : face) corners.push_back(first + corner);
-        }
-        Geometry* geometry = hostapp::addObject(
-            *scene(), name, hostapp::createMesh(*scene(), mudbox::Topology::typeQuadric, positions, corners));
-        EXPECT_TRUE(isGeoClosed(*geometry));
-        return geometry;
-    };
-    const double h = window->getVoxelSize(5);
-    const struct {
-        Geometry* geometry;
-        double hidden;
-    } cases[] = {
-        {cubes(QStringLiteral("One"), {{10.0f, Vector(1, 2, 3)}}), 0.0},
-        {cubes(QStringLiteral("Apart"), {{10.0f, Vector()}, {10.0f, Vector(20, 3, 0)}}), 0.0},
-        {cubes(QStringLiteral("Overlapping"), {{10.0f, Vector()}, {10.0f, Vector(5, 0, 0)}}), 1.0 / 6.0},
-        {cubes(QStringLiteral("Nested"), {{10.0f, Vector()}, {4.0f, Vector(1, -1, 2)}}), 96.0 / 696.0},
-    };
-    for (const auto& c : cases) {
-        const RaziVadov::SurfaceExtent extent = RaziVadov::measureSurface(*c.geometry, h);
-        SCOPED_TRACE(c.geometry->Name(nullptr).toStdString() + ": " + std::to_string(extent.hidden));
-        EXPECT_NEAR(extent.hidden, c.hidden, 0.02);
-    }
-
-    Geometry* turned = cubes(QStringLiteral("Turned"), {{10.0f, Vector()}, {10.0f, Vector(5, 2, 1)}, {6.0f, Vector(0, 6, 0)}});
-    turned->Transformation()->SetRotation(Vector(30, 20, 10));
-    const RaziVadov::SurfaceExtent extent = RaziVadov::measureSurface(*turned, h);
-    mudbox::Vector centre;
-    Geometry* remesh =
-        window->gridToGeo(*window->geoToGrid(*turned, *RaziVadov::createGridTransform(h)), QStringLiteral("Remesh"), centre);
-    ASSERT_NE(remesh, nullptr);
-    const double kept = (1.0 - extent.hidden) * extent.quads, quads = double(remesh->ActiveLevel()->FaceCount());
-    SCOPED_TRACE("hidden " + std::to_string(extent.hidden) + ": quads kept " + std::to_string(kept) + ", remesh " +
-                 std::to_string(quads));
-    EXPECT_GT(extent.hidden, 0.2);
-    EXPECT_GT(kept, 0.8 * quads);
-    EXPECT_LT(kept, 1.25 * quads);
-}
-
-// Where two sources meet: the quads of A's faces whose middle lies within B's box (widened
-// by the band), for B far away, beside A touching one face, and almost coincident.
-TEST_F(RaziVadovLimitsTest, QuadsWithinTheOtherSurfaceAreThoseOfTheFacesInItsBox) {
-    Geometry* a = addCube(QStringLiteral("A"), 10.0f, Vector());
-    const double h = window->getVoxelSize(5);
-    const double quads = RaziVadov::measureSurface(*a, h).quads;
-    const struct {
-        Vector at;
-        double share;
-    } cases[] = {{Vector(100, 0, 0), 0.0}, {Vector(10, 0, 0), 1.0 / 6.0}, {Vector(0.1f, 0, 0), 1.0}};
-    for (const auto& c : cases) {
-        Geometry* b = addCube(QStringLiteral("B%1").arg(c.at.x), 10.0f, c.at);
-        const RaziVadov::SurfaceExtent extent = RaziVadov::measureSurface(*a, h, b);
-        SCOPED_TRACE("B at x = " + std::to_string(c.at.x));
-        EXPECT_DOUBLE_EQ(extent.quads, quads);
-        EXPECT_NEAR(extent.quadsWithin, c.share * quads, 1e-9 * quads);
-    }
-}
-
-// Where two bands run together: the share of A's leaves that B's band reaches too, for B
-// the same ball in the same place, crossing A, and far away.
-TEST_F(RaziVadovLimitsTest, SharedLeavesAreThoseThatBothBandsReach) {
+// Work the budget cannot hold is refused with the message, whether the memory runs short in
+// a conversion or before any: the scene, the undo history and the operands stay as they
+// were, and no node of a result is left behind. (ZuvaRoz's cutter is made before the volume
+// work, and is left out of the scene as after any run.)
+TEST_F(RaziVadovLimitsTest, WorkBeyondTheMemoryBudgetIsRefusedAndLeavesNothingBehind) {
     Geometry* a = addSphere(QStringLiteral("A"), 10.0f, true);
-    const double h = window->getVoxelSize(7);
-    const RaziVadov::SurfaceExtent extentA = RaziVadov::measureSurface(*a, h);
-    ASSERT_FALSE(extentA.leafKeys.empty());
-    const struct {
-        float x;
-        double least, most;
-    } cases[] = {{0.0f, 1.0, 1.0}, {10.0f, 0.01, 0.5}, {100.0f, 0.0, 0.0}};
-    for (const auto& c : cases) {
-        Geometry* b = addSphere(QStringLiteral("B%1").arg(c.x), 10.0f, true);
-        b->Transformation()->SetPosition(Vector(c.x, 0, 0));
-        const double shared = RaziVadov::sharedLeaves(extentA, RaziVadov::measureSurface(*b, h));
-        SCOPED_TRACE("B at x = " + std::to_string(c.x) + ": " + std::to_string(shared));
-        EXPECT_GE(shared, c.least);
-        EXPECT_LE(shared, c.most);
-    }
-}
-
-// Past the budget every action refuses with its message before any volume work and
-// changes nothing; within it, the same actions run.
-TEST_F(RaziVadovLimitsTest, WorkBeyondTheMemoryBudgetIsRefusedAndChangesNothing) {
-    Geometry* a = addCube(QStringLiteral("A"), 10.0f, Vector());
-    Geometry* b = addCube(QStringLiteral("B"), 10.0f, Vector(4, 3, 2));
-    setDensity(5);
+    Geometry* b = addSphere(QStringLiteral("B"), 10.0f, true);
+    b->Transformation()->SetPosition(Vector(4, 3, 2));
+    setDensity(9);
     setReplace(false);
-    const double h = window->getVoxelSize(5);
-    const double remesh = RaziVadov::estimateWork(RaziVadov::doviDuviWork(*a), h);
-    const double unite = RaziVadov::estimateWork(RaziVadov::booleanWork(*a, *b, BoolUnion), h);
-    ASSERT_LT(remesh, unite);
-
-    // Too little for a DoviDuvi of A.
-    RaziVadov::setMemoryBudget(0.9 * remesh);
     const QString refusal = QStringLiteral("Not enough memory to process at this density.");
-    EXPECT_EQ(runEveryAction(), QStringList({refusal, refusal, refusal}));
-    EXPECT_EQ(sceneNames(), QStringList({"A", "B"}));
-    EXPECT_EQ(kernel()->UndoCount(), 0);
-    EXPECT_TRUE(a->IsVisible());
-    EXPECT_NE(window->refObjectA, nullptr);  // the operands stay chosen
 
-    // Enough for DoviDuvi's one grid, not for the union's two.
-    kernel()->Interface()->ClearMessageLog();
-    RaziVadov::setMemoryBudget(0.5 * (remesh + unite));
-    scene()->SetActiveGeometry(a);
-    click("btn_doviduvi");
-    click("btn_bool_union");
-    EXPECT_EQ(messageTexts(), QStringList(refusal));
-    EXPECT_EQ(sceneNames(), QStringList({"A", "B", "A-doviduvi"}));
+    // No room at all: refused before any volume work. Then room for a few megabytes: the
+    // conversions are stopped midway.
+    int nodes[2] = {0, 0};
+    const double budgets[] = {0.0, 4.0 * kMiB};
+    for (int i = 0; i < 2; ++i) {
+        SCOPED_TRACE("budget " + std::to_string(budgets[i] / kMiB) + " MiB");
+        kernel()->Interface()->ClearMessageLog();
+        VolumeMemoryGuard::setBudget(budgets[i]);
+        const int before = mudbox::Node::LiveNodeCount();
+        scene()->SetActiveGeometry(a);
+        click("btn_doviduvi");
+        pick(a, b);
+        click("btn_bool_union");
+        EXPECT_EQ(mudbox::Node::LiveNodeCount(), before);
+        EXPECT_EQ(runEveryAction(), QStringList({refusal, refusal, refusal, refusal, refusal}));
+        nodes[i] = mudbox::Node::LiveNodeCount() - before;
+        EXPECT_EQ(sceneNames(), QStringList({"A", "B"}));
+        EXPECT_EQ(kernel()->UndoCount(), 0);
+        EXPECT_TRUE(a->IsVisible());
+        EXPECT_EQ(window->refObjectA, a);  // the operands stay chosen
+        EXPECT_EQ(window->refObjectB, b);
+    }
+    // The stopped conversions left no more nodes than the refusal before any volume work,
+    // which made only the cutters and the curves.
+    EXPECT_EQ(nodes[1], nodes[0]);
 
-    // With room for all, all three run.
-    ASSERT_TRUE(kernel()->Undo());
+    // With room for all, all run.
     kernel()->Interface()->ClearMessageLog();
-    RaziVadov::setMemoryBudget(1e9);
+    VolumeMemoryGuard::setBudget(4096.0 * kMiB);
     EXPECT_EQ(runEveryAction(), QStringList());
     EXPECT_EQ(kernel()->UndoCount(), 4);
+}
+
+// The guard's interrupter stops a conversion as soon as the resident size has grown past
+// the budget: a sphere whose grid alone holds more than the budget and the slack of 16 MiB
+// is stopped with the growth under them, measured by the resident size's high-water mark.
+TEST_F(RaziVadovLimitsTest, TheGuardStopsAConversionMidway) {
+    Geometry* ball = addSphere(QStringLiteral("Ball"), 20.0f, true);
+    const openvdb::math::Transform::Ptr transform = RaziVadov::createGridTransform(window->getVoxelSize(10));
+    const double budget = 8.0 * kMiB, slack = 16.0 * kMiB;
+    const double whole = double(window->geoToGrid(*ball, *transform)->memUsage());
+    ASSERT_GT(whole, budget + slack) << "the conversion is too small to be stopped midway";
+
+    if (!resetPeakResident()) GTEST_SKIP() << "the high-water mark of the resident size cannot be reset here";
+    VolumeMemoryGuard::setBudget(budget);
+    const double start = VolumeMemoryGuard::residentSize();
+    VolumeMemoryGuard guard;
+    EXPECT_EQ(RaziVadov::geoToGrid(*ball, *transform, guard), nullptr);
+    EXPECT_TRUE(guard.refused());
+    const double stopped = peakResident() - start;
+    SCOPED_TRACE("whole grid " + std::to_string(whole / kMiB) + " MiB, stopped at a growth of " +
+                 std::to_string(stopped / kMiB) + " MiB");
+    EXPECT_LT(stopped, budget + slack);
+    EXPECT_FALSE(guard.fits(0.0));  // once refused, for good
 }
 
 // The budget of the process itself is a positive number of bytes, at most what the machine
 // has available.
 TEST_F(RaziVadovLimitsTest, AvailableMemoryIsPositiveAndBounded) {
-    const double available = RaziVadov::availableMemory();
+    const double available = VolumeMemoryGuard::availableMemory();
     EXPECT_GT(available, 0.0);
     EXPECT_LT(available, 1e15);
 }
